@@ -1,0 +1,111 @@
+// Bitboards and attack tables: board geometry, leaper attacks and magic-bitboard slider
+// lookups, all built once at start-up by build_bitboards() and read-only afterwards.
+#pragma once
+
+#include "core/types.h"
+
+// One square's slice of a slider attack table. The index arithmetic works on 32-bit halves.
+struct SliderMagic {
+  Bitboard mask;      // relevant occupancy squares
+  Bitboard magic;     // multiplier, used as two 32-bit halves
+  uint32_t shift;     // 32 minus the number of mask bits
+  Bitboard* attacks;  // first of the square's 2^bits entries
+};
+
+extern int ByteBitCount[256];
+extern Bitboard SquareMask[64];
+extern Bitboard SquareClearMask[65];
+extern Bitboard FileMask[8];
+extern Bitboard RankMask[8];
+extern Bitboard AdjacentFilesMask[8];
+extern Bitboard FileAndAdjacentMask[8];
+extern Bitboard RanksAhead[2][8];
+extern Bitboard ForwardFileMask[2][64];
+extern Bitboard PassedPawnSpan[2][64];
+extern Bitboard AdjacentForwardSpan[2][64];
+extern int Distance[64][64];
+extern Square LsbIndex[64];
+extern Bitboard LeaperAttacks[16][64];
+extern SliderMagic RookMagics[64];
+extern SliderMagic BishopMagics[64];
+extern Bitboard EmptyBoardAttacks[8][64];
+extern Bitboard Between[64][64];
+
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+
+// Builds every table above, magics included; runs first at start-up.
+void build_bitboards();
+
+inline uint32_t low32(Bitboard b) { return static_cast<uint32_t>(b); }
+inline uint32_t high32(Bitboard b) { return static_cast<uint32_t>(b >> 32); }
+
+inline unsigned magic_index(const SliderMagic& m, Bitboard occupied) {
+  uint32_t lo = (low32(occupied) & low32(m.mask)) * low32(m.magic);
+  uint32_t hi = (high32(occupied) & high32(m.mask)) * high32(m.magic);
+  return (lo ^ hi) >> m.shift;
+}
+
+inline Bitboard rook_attacks(Square s, Bitboard occupied) {
+  return RookMagics[s].attacks[magic_index(RookMagics[s], occupied)];
+}
+inline Bitboard bishop_attacks(Square s, Bitboard occupied) {
+  return BishopMagics[s].attacks[magic_index(BishopMagics[s], occupied)];
+}
+inline Bitboard queen_attacks(Square s, Bitboard occupied) {
+  return rook_attacks(s, occupied) | bishop_attacks(s, occupied);
+}
+
+// Full population count, on two 32-bit halves.
+inline int popcount(Bitboard b) {
+  uint32_t lo = low32(b), hi = high32(b);
+  lo -= (lo >> 1) & 0x55555555u;
+  hi -= (hi >> 1) & 0x55555555u;
+  lo = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u);
+  hi = (hi & 0x33333333u) + ((hi >> 2) & 0x33333333u);
+  lo = (lo + (lo >> 4)) & 0x0F0F0F0Fu;
+  hi = (hi + (hi >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int>(((lo + hi) * 0x01010101u) >> 24);
+}
+
+// Population count that is correct only for at most 15 set bits.
+inline int popcount_small(Bitboard b) {
+  uint32_t lo = low32(b), hi = high32(b);
+  lo -= (lo >> 1) & 0x55555555u;
+  hi -= (hi >> 1) & 0x55555555u;
+  uint32_t v = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u) + (hi & 0x33333333u) +
+               ((hi >> 2) & 0x33333333u);
+  return static_cast<int>((v * 0x11111111u) >> 28);
+}
+
+// Square of the lowest set bit of a non-empty bitboard (folded De Bruijn product).
+inline Square lsb(Bitboard b) {
+  Bitboard x = b ^ (b - 1);
+  uint32_t folded = low32(x) ^ high32(x);
+  return LsbIndex[(folded * 0x783A9B23u) >> 26];
+}
+
+// Square of the lowest set bit, which is cleared from b.
+inline Square take_lowest(Bitboard& b) {
+  Square s = lsb(b);
+  b &= b - 1;
+  return s;
+}
+
+inline bool several(Bitboard b) { return (b & (b - 1)) != 0; }
+
+inline bool on_one_line(Square a, Square b, Square c) {
+  return ((Between[a][b] | Between[a][c] | Between[b][c]) &
+          (SquareMask[a] | SquareMask[b] | SquareMask[c])) != 0;
+}
+
+inline bool opposite_colors(Square a, Square b) {
+  return ((file_of(a) + rank_of(a) + file_of(b) + rank_of(b)) & 1) != 0;
+}
+
+// Shifts of a whole set one step in a direction, without wrapping round the board edge.
+inline Bitboard shift_up(Bitboard b) { return b << 8; }
+inline Bitboard shift_down(Bitboard b) { return b >> 8; }
+inline Bitboard shift_up_right(Bitboard b) { return (b & ~0x8080808080808080ULL) << 9; }
+inline Bitboard shift_up_left(Bitboard b) { return (b & ~0x0101010101010101ULL) << 7; }
+inline Bitboard shift_down_left(Bitboard b) { return (b & ~0x0101010101010101ULL) >> 9; }
+inline Bitboard shift_down_right(Bitboard b) { return (b & ~0x8080808080808080ULL) >> 7; }

@@ -1,0 +1,12 @@
+// The millisecond clock: wall-clock milliseconds in a signed 32-bit integer that may wrap;
+// only differences of two readings are meaningful.
+#pragma once
+
+#include <cstdint>
+
+int32_t now_ms();
+
+// b - a, modulo 2^32.
+inline int32_t elapsed_ms(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+}
