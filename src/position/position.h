@@ -114,9 +114,12 @@ class Position {
   Piece piece_on(Square s) const { return board[s]; }
   bool is_empty(Square s) const { return board[s] == NO_PIECE; }
   Bitboard pieces() const { return occupied; }
-  Bitboard pieces(PieceType pt) const { return type_occupancy[pt]; }
-  Bitboard pieces(PieceType a, PieceType b) const { return type_occupancy[a] | type_occupancy[b]; }
-  Bitboard pieces(Color c) const { return color_occupancy[c]; }
+  // Pieces of a type (both colours), of two types, of a colour; then of a colour and type(s).
+  Bitboard type_pieces(PieceType pt) const { return type_occupancy[pt]; }
+  Bitboard type_pieces(PieceType a, PieceType b) const {
+    return type_occupancy[a] | type_occupancy[b];
+  }
+  Bitboard color_pieces(Color c) const { return color_occupancy[c]; }
   Bitboard pieces(Color c, PieceType pt) const { return color_occupancy[c] & type_occupancy[pt]; }
   Bitboard pieces(Color c, PieceType a, PieceType b) const {
     return color_occupancy[c] & (type_occupancy[a] | type_occupancy[b]);

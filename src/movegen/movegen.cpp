@@ -1,0 +1,314 @@
+// Move generation over bitboards: pawn sets are shifted whole, pieces are served from their
+// piece lists, castling and king evasions are checked completely, the rest lazily.
+#include "movegen/movegen.h"
+
+#include "position/position.h"
+
+namespace {
+
+inline ScoredMove* emit(ScoredMove* list, Move m) {
+  list->move = m;
+  return list + 1;
+}
+
+template <Color Us>
+inline Bitboard shift_forward(Bitboard b) {
+  return Us == WHITE ? shift_up(b) : shift_down(b);
+}
+
+// First capture direction: towards the h-file for White (+9), the a-file for Black (-9).
+template <Color Us>
+inline Bitboard shift_capture_first(Bitboard b) {
+  return Us == WHITE ? shift_up_right(b) : shift_down_left(b);
+}
+
+template <Color Us>
+inline Bitboard shift_capture_second(Bitboard b) {
+  return Us == WHITE ? shift_up_left(b) : shift_down_right(b);
+}
+
+template <GenKind Kind>
+inline ScoredMove* emit_promotions(ScoredMove* list, Square from, Square to, Square enemy_king) {
+  if (Kind == GEN_CAPTURES || Kind == GEN_PSEUDO_LEGAL || Kind == GEN_EVASIONS)
+    list = emit(list, encode_promotion(from, to, QUEEN));
+  if (Kind == GEN_QUIETS || Kind == GEN_PSEUDO_LEGAL || Kind == GEN_EVASIONS) {
+    list = emit(list, encode_promotion(from, to, ROOK));
+    list = emit(list, encode_promotion(from, to, BISHOP));
+    list = emit(list, encode_promotion(from, to, KNIGHT));
+  }
+  if (Kind == GEN_QUIET_CHECKS && (LeaperAttacks[KNIGHT][to] & SquareMask[enemy_king]))
+    list = emit(list, encode_promotion(from, to, KNIGHT));
+  return list;
+}
+
+template <Color Us, GenKind Kind>
+ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard promoting,
+                                Bitboard enemies, Bitboard empty, Square enemy_king) {
+  constexpr int UP = Us == WHITE ? 8 : -8;
+  constexpr int FIRST = Us == WHITE ? 9 : -9;
+  constexpr int SECOND = Us == WHITE ? 7 : -7;
+  (void)pos;
+  for (Bitboard b = shift_capture_first<Us>(promoting) & enemies; b;) {
+    const Square to = take_lowest(b);
+    list = emit_promotions<Kind>(list, to - FIRST, to, enemy_king);
+  }
+  for (Bitboard b = shift_capture_second<Us>(promoting) & enemies; b;) {
+    const Square to = take_lowest(b);
+    list = emit_promotions<Kind>(list, to - SECOND, to, enemy_king);
+  }
+  for (Bitboard b = shift_forward<Us>(promoting) & empty; b;) {
+    const Square to = take_lowest(b);
+    list = emit_promotions<Kind>(list, to - UP, to, enemy_king);
+  }
+  return list;
+}
+
+template <Color Us, GenKind Kind>
+ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard target) {
+  constexpr Color Them = opponent(Us);
+  constexpr int UP = Us == WHITE ? 8 : -8;
+  constexpr int FIRST = Us == WHITE ? 9 : -9;
+  constexpr int SECOND = Us == WHITE ? 7 : -7;
+  constexpr Bitboard RANK_7_MASK = Us == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
+  constexpr Bitboard RANK_3_MASK = Us == WHITE ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
+  static_assert(Kind != GEN_QUIET_CHECKS && Kind != GEN_LEGAL, "separate generators");
+
+  const Bitboard pawns = pos.pieces(Us, PAWN);
+  const Bitboard promoting = pawns & RANK_7_MASK, others = pawns & ~RANK_7_MASK;
+  const Bitboard empty = ~pos.pieces();
+  const Bitboard enemies = Kind == GEN_EVASIONS ? pos.color_pieces(Them) & target : pos.color_pieces(Them);
+
+  // 1-2. Single and double pushes.
+  if (Kind != GEN_CAPTURES) {
+    Bitboard single = shift_forward<Us>(others) & empty;
+    Bitboard twice = shift_forward<Us>(single & RANK_3_MASK) & empty;
+    if (Kind == GEN_EVASIONS) {
+      single &= target;
+      twice &= target;
+    }
+    while (single) {
+      const Square to = take_lowest(single);
+      list = emit(list, encode_move(to - UP, to));
+    }
+    while (twice) {
+      const Square to = take_lowest(twice);
+      list = emit(list, encode_move(to - 2 * UP, to));
+    }
+  }
+
+  // 3. Promotions, by capture in both directions and by push.
+  if (promoting) {
+    const Bitboard push_target = Kind == GEN_EVASIONS ? empty & target : empty;
+    list = generate_promotions<Us, Kind>(pos, list, promoting, enemies, push_target, NO_SQUARE);
+  }
+
+  // 4-5. Captures and en passant.
+  if (Kind != GEN_QUIETS) {
+    for (Bitboard b = shift_capture_first<Us>(others) & enemies; b;) {
+      const Square to = take_lowest(b);
+      list = emit(list, encode_move(to - FIRST, to));
+    }
+    for (Bitboard b = shift_capture_second<Us>(others) & enemies; b;) {
+      const Square to = take_lowest(b);
+      list = emit(list, encode_move(to - SECOND, to));
+    }
+    const Square ep = pos.ep_square();
+    if (ep != NO_SQUARE) {
+      // An evasion by en passant either takes the checking pawn or lands on the check line.
+      if (Kind == GEN_EVASIONS && !(target & (SquareMask[ep - UP] | SquareMask[ep]))) return list;
+      for (Bitboard b = LeaperAttacks[make_piece(Them, PAWN)][ep] & others; b;)
+        list = emit(list, encode_en_passant(take_lowest(b), ep));
+    }
+  }
+  return list;
+}
+
+template <PieceType Pt>
+ScoredMove* generate_piece_moves(const Position& pos, ScoredMove* list, Color us,
+                                 Bitboard target) {
+  const Square* squares = pos.squares(us, Pt);
+  for (Square from = *squares; from != NO_SQUARE; from = *++squares) {
+    Bitboard b = pos.piece_attacks(Pt, from, pos.pieces()) & target;
+    while (b) list = emit(list, encode_move(from, take_lowest(b)));
+  }
+  return list;
+}
+
+ScoredMove* generate_all_pieces(const Position& pos, ScoredMove* list, Color us, Bitboard target) {
+  list = generate_piece_moves<KNIGHT>(pos, list, us, target);
+  list = generate_piece_moves<BISHOP>(pos, list, us, target);
+  list = generate_piece_moves<ROOK>(pos, list, us, target);
+  return generate_piece_moves<QUEEN>(pos, list, us, target);
+}
+
+// Castling on one side, with the path empty and the king's path unattacked.
+ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, bool king_side) {
+  const CastlingRight r = king_side ? kingside_right(us) : queenside_right(us);
+  if (!pos.can_castle(r)) return list;
+  const Color them = opponent(us);
+  const Square kfrom = pos.king_square(us), rfrom = pos.rook_of_right(r);
+  Square kto, rto;
+  castling_destinations(us, kfrom, rfrom, kto, rto);
+  const Bitboard own = SquareMask[kfrom] | SquareMask[rfrom];
+
+  for (Square s = rfrom < rto ? rfrom : rto, last = rfrom < rto ? rto : rfrom; s <= last; ++s)
+    if ((pos.pieces() & SquareMask[s]) && !(own & SquareMask[s])) return list;
+  for (Square s = kfrom < kto ? kfrom : kto, last = kfrom < kto ? kto : kfrom; s <= last; ++s) {
+    if ((pos.pieces() & SquareMask[s]) && !(own & SquareMask[s])) return list;
+    if (pos.attackers(s) & pos.color_pieces(them)) return list;
+  }
+  if (pos.is_chess960() && (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))
+    return list;
+  return emit(list, encode_castling(kfrom, rfrom));
+}
+
+template <Color Us, GenKind Kind>
+ScoredMove* generate_ordinary(const Position& pos, ScoredMove* list) {
+  const Bitboard target = Kind == GEN_CAPTURES ? pos.color_pieces(opponent(Us))
+                          : Kind == GEN_QUIETS ? ~pos.pieces()
+                                               : ~pos.color_pieces(Us);
+  list = generate_pawn_moves<Us, Kind>(pos, list, target);
+  list = generate_all_pieces(pos, list, Us, target);
+  const Square k = pos.king_square(Us);
+  for (Bitboard b = LeaperAttacks[KING][k] & target; b;) list = emit(list, encode_move(k, take_lowest(b)));
+  if (Kind != GEN_CAPTURES && pos.can_castle_any(Us)) {
+    list = generate_castling(pos, list, Us, true);
+    list = generate_castling(pos, list, Us, false);
+  }
+  return list;
+}
+
+template <Color Us>
+ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
+  constexpr Color Them = opponent(Us);
+  const Square k = pos.king_square(Us);
+  const Bitboard checkers = pos.checkers();
+
+  // 1. Squares on the lines of sliding checkers, including those behind the king.
+  Bitboard forbidden = 0;
+  for (Bitboard b = checkers; b;) {
+    const Square c = take_lowest(b);
+    switch (type_of(pos.piece_on(c))) {
+      case BISHOP: forbidden |= EmptyBoardAttacks[BISHOP][c]; break;
+      case ROOK: forbidden |= EmptyBoardAttacks[ROOK][c]; break;
+      case QUEEN:
+        if (!Between[k][c] && (EmptyBoardAttacks[BISHOP][k] & SquareMask[c]))
+          forbidden |= EmptyBoardAttacks[BISHOP][c] | rook_attacks(c, pos.pieces());
+        else
+          forbidden |= EmptyBoardAttacks[QUEEN][c];
+        break;
+      default: break;
+    }
+  }
+
+  // 2. King moves; 3. with a double check nothing else helps.
+  for (Bitboard b = LeaperAttacks[KING][k] & ~pos.color_pieces(Us) & ~forbidden; b;)
+    list = emit(list, encode_move(k, take_lowest(b)));
+  if (several(checkers)) return list;
+
+  // 4. Block the line or capture the checker.
+  const Square checker = lsb(checkers);
+  const Bitboard target = Between[checker][k] | SquareMask[checker];
+  (void)Them;
+  list = generate_pawn_moves<Us, GEN_EVASIONS>(pos, list, target);
+  return generate_all_pieces(pos, list, Us, target);
+}
+
+template <Color Us>
+ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
+  constexpr Color Them = opponent(Us);
+  constexpr int UP = Us == WHITE ? 8 : -8;
+  constexpr Bitboard RANK_7_MASK = Us == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
+  constexpr Bitboard RANK_3_MASK = Us == WHITE ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
+  const CheckContext ctx = pos.make_check_context();
+  const Bitboard empty = ~pos.pieces();
+  const Square ek = ctx.enemy_king;
+
+  // 1. Discovered checks by pieces other than pawns.
+  for (Bitboard b = ctx.discovered_candidates; b;) {
+    const Square from = take_lowest(b);
+    const Piece p = pos.piece_on(from);
+    if (type_of(p) == PAWN) continue;
+    Bitboard targets = pos.piece_attacks(p, from, pos.pieces()) & empty;
+    if (type_of(p) == KING) targets &= ~EmptyBoardAttacks[QUEEN][ek];
+    while (targets) list = emit(list, encode_move(from, take_lowest(targets)));
+  }
+
+  // 2. Pawn pushes that check directly or uncover a check, then checking knight promotions.
+  const Bitboard pawns = pos.pieces(Us, PAWN);
+  const Bitboard others = pawns & ~RANK_7_MASK;
+  const Bitboard uncovering = others & ctx.discovered_candidates & ~FileMask[file_of(ek)];
+  const Bitboard direct = ctx.check_squares[PAWN];
+  Bitboard single = shift_forward<Us>(others) & empty;
+  Bitboard twice = shift_forward<Us>(single & RANK_3_MASK) & empty;
+  const Bitboard from_uncovering_once = shift_forward<Us>(uncovering);
+  const Bitboard from_uncovering_twice = shift_forward<Us>(shift_forward<Us>(uncovering));
+  single &= direct | from_uncovering_once;
+  twice &= direct | from_uncovering_twice;
+  while (single) {
+    const Square to = take_lowest(single);
+    list = emit(list, encode_move(to - UP, to));
+  }
+  while (twice) {
+    const Square to = take_lowest(twice);
+    list = emit(list, encode_move(to - 2 * UP, to));
+  }
+  if (const Bitboard promoting = pawns & RANK_7_MASK)
+    list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them), empty,
+                                                     ek);
+
+  // 3. Direct checks by pieces not already moved as discovered checkers.
+  const PieceType types[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
+  for (PieceType pt : types) {
+    const Bitboard reach = ctx.check_squares[pt] & empty;
+    const Square* squares = pos.squares(Us, pt);
+    for (Square from = *squares; from != NO_SQUARE; from = *++squares) {
+      if (ctx.discovered_candidates & SquareMask[from]) continue;
+      if (pt != KNIGHT && !(EmptyBoardAttacks[pt][from] & reach)) continue;
+      Bitboard b = pos.piece_attacks(pt, from, pos.pieces()) & reach;
+      while (b) list = emit(list, encode_move(from, take_lowest(b)));
+    }
+  }
+
+  // 4. Castling that gives check.
+  if (pos.can_castle_any(Us)) {
+    for (int side = 0; side < 2; ++side) {
+      ScoredMove* before = list;
+      list = generate_castling(pos, list, Us, side == 0);
+      if (list != before && !pos.gives_check(before->move, ctx)) list = before;
+    }
+  }
+  return list;
+}
+
+template <Color Us>
+ScoredMove* generate_for(const Position& pos, GenKind kind, ScoredMove* list) {
+  switch (kind) {
+    case GEN_CAPTURES: return generate_ordinary<Us, GEN_CAPTURES>(pos, list);
+    case GEN_QUIETS: return generate_ordinary<Us, GEN_QUIETS>(pos, list);
+    case GEN_PSEUDO_LEGAL: return generate_ordinary<Us, GEN_PSEUDO_LEGAL>(pos, list);
+    case GEN_EVASIONS: return generate_evasions<Us>(pos, list);
+    case GEN_QUIET_CHECKS: return generate_quiet_checks<Us>(pos, list);
+    default: return list;
+  }
+}
+
+}  // namespace
+
+ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) {
+  if (kind == GEN_LEGAL) {
+    // 1-3. Pseudo-legal or evasion moves, filtered in place; a rejected move's place is
+    //      taken by the last remaining one.
+    const Bitboard pinned = pos.pinned_set();
+    ScoredMove* end = generate_moves(pos, pos.in_check() ? GEN_EVASIONS : GEN_PSEUDO_LEGAL, list);
+    for (ScoredMove* cur = list; cur != end;) {
+      if (pos.is_legal(cur->move, pinned))
+        ++cur;
+      else
+        cur->move = (--end)->move;
+    }
+    return end;
+  }
+  return pos.side() == WHITE ? generate_for<WHITE>(pos, kind, list)
+                             : generate_for<BLACK>(pos, kind, list);
+}
