@@ -299,10 +299,15 @@ ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) 
   if (kind == GEN_LEGAL) {
     // 1-3. Pseudo-legal or evasion moves, filtered in place; a rejected move's place is
     //      taken by the last remaining one.
+    //      Only pinned pieces, king steps and en passant can be illegal, so the others
+    //      skip the test.
     const Bitboard pinned = pos.pinned_set();
+    const Bitboard suspects = pinned | SquareMask[pos.king_square(pos.side())];
     ScoredMove* end = generate_moves(pos, pos.in_check() ? GEN_EVASIONS : GEN_PSEUDO_LEGAL, list);
     for (ScoredMove* cur = list; cur != end;) {
-      if (pos.is_legal(cur->move, pinned))
+      const Move m = cur->move;
+      if ((!(suspects & SquareMask[from_square(m)]) && kind_of(m) != EN_PASSANT) ||
+          pos.is_legal(m, pinned))
         ++cur;
       else
         cur->move = (--end)->move;
