@@ -76,6 +76,10 @@ inline uint64_t rotate_right(uint64_t x, int k) { return k ? (x >> k) | (x << (6
 void find_magics(SliderMagic magics[64], Bitboard* table, const int deltas[4]) {
   RandomGenerator rng;
   Bitboard occupancy[MAX_SLICE], reference[MAX_SLICE];
+  // The attempt that last wrote each slot: a failed candidate's slots count as empty
+  // without clearing the whole slice before every try.
+  int written_by[MAX_SLICE] = {};
+  int attempt = 0;
   magics[0].attacks = table;
 
   for (Square s = 0; s < 64; ++s) {
@@ -107,17 +111,20 @@ void find_magics(SliderMagic magics[64], Bitboard* table, const int deltas[4]) {
         m.magic &= rng.next_random();
       } while (ByteBitCount[(m.magic * m.mask) >> 56] < MIN_TOP_BYTE_BITS);
 
-      for (int i = 0; i < size; ++i) m.attacks[i] = 0;
+      ++attempt;
       found = true;
       for (int i = 0; i < size; ++i) {
-        Bitboard& entry = m.attacks[magic_index(m, occupancy[i])];
-        if (entry && entry != reference[i]) {
+        const unsigned index = magic_index(m, occupancy[i]);
+        if (written_by[index] == attempt && m.attacks[index] != reference[i]) {
           found = false;
           break;
         }
-        entry = reference[i];
+        m.attacks[index] = reference[i];
+        written_by[index] = attempt;
       }
     }
+    for (int i = 0; i < size; ++i)
+      if (written_by[i] != attempt) m.attacks[i] = 0;
   }
 }
 
