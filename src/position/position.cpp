@@ -256,8 +256,8 @@ void Position::set_from_fen(const std::string& fen, bool is_chess960) {
         board[pushed] == make_piece(them, PAWN) &&
         (LeaperAttacks[make_piece(them, PAWN)][ep] & pieces(side_to_move, PAWN)))
       state->ep_square = ep;
-    i += 2;
   }
+  while (i < n && !is_space(fen[i])) ++i;
 
   // 5. Counters; a FEN that ends early reads as clock 0 and move 1.
   state->halfmove_clock = read_counter(fen, i, 0);
