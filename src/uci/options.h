@@ -32,5 +32,12 @@ using OptionTable = std::map<std::string, UciOption, OptionNameLess>;
 // Every option with its default, built before main runs.
 extern OptionTable Options;
 
-// The options in declaration order, for the "uci" listing.
-std::string option_listing();
+// Logical processors as the OS reports them, at least 1 and at most 32.
+int processor_count();
+// A fresh table of all options in declaration order; the processor count sets the defaults
+// of "Threads" and "Min Split Depth".
+OptionTable make_option_table(int processors);
+
+// The options in declaration order, for the "uci" listing: one line per option, each
+// beginning with a line feed ("\noption name ... type ..."), no final line feed.
+std::string option_listing(const OptionTable& table = Options);
