@@ -141,6 +141,12 @@ ScoredMove* generate_all_pieces(const Position& pos, ScoredMove* list, Color us,
   return generate_piece_moves<QUEEN>(pos, list, us, target);
 }
 
+// Squares from a to b inclusive, both on one rank.
+inline Bitboard rank_span(Square a, Square b) {
+  const Square low = a < b ? a : b, high = a < b ? b : a;
+  return (SquareMask[high] << 1) - SquareMask[low];
+}
+
 // Castling on one side, with the path empty and the king's path unattacked.
 ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, bool king_side) {
   const CastlingRight r = king_side ? kingside_right(us) : queenside_right(us);
@@ -150,13 +156,11 @@ ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, b
   Square kto, rto;
   castling_destinations(us, kfrom, rfrom, kto, rto);
   const Bitboard own = SquareMask[kfrom] | SquareMask[rfrom];
+  const Bitboard king_path = rank_span(kfrom, kto);
 
-  for (Square s = rfrom < rto ? rfrom : rto, last = rfrom < rto ? rto : rfrom; s <= last; ++s)
-    if ((pos.pieces() & SquareMask[s]) && !(own & SquareMask[s])) return list;
-  for (Square s = kfrom < kto ? kfrom : kto, last = kfrom < kto ? kto : kfrom; s <= last; ++s) {
-    if ((pos.pieces() & SquareMask[s]) && !(own & SquareMask[s])) return list;
-    if (pos.attackers(s) & pos.color_pieces(them)) return list;
-  }
+  if ((rank_span(rfrom, rto) | king_path) & pos.pieces() & ~own) return list;
+  for (Bitboard b = king_path; b;)
+    if (pos.attackers(take_lowest(b)) & pos.color_pieces(them)) return list;
   if (pos.is_chess960() && (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))
     return list;
   return emit(list, encode_castling(kfrom, rfrom));
