@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bitboard.h"
+#include "endgame/kpk_bitbase.h"
 #include "position/position.h"
 
 namespace {
@@ -12,6 +13,7 @@ class EngineTables : public ::testing::Environment {
   void SetUp() override {
     build_bitboards();
     init_position_tables();
+    build_kpk_bitbase();
   }
 };
 
