@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/bitboard.h"
+#include "endgame/kpk_bitbase.h"
 #include "position/position.h"
 #include "uci/identity.h"
 #include "uci/uci_loop.h"
@@ -38,6 +39,8 @@ int main(int argc, char* argv[]) {
   init_position_tables();
 
   // 3. KPK bitbase: needs the attack tables of step 1.
+  build_kpk_bitbase();
+  build_kpk_bitbase();
 
   // 4. Search tables: late-move reductions, futility margins and move counts.
 
