@@ -56,7 +56,7 @@ bool CommandLoop::execute(const std::string& line) {
 
   if (command == "quit") return false;
   if (command == "stop" || command == "ponderhit") {
-    // Nothing runs in the background yet.
+    // No search runs in the background, so there is nothing to stop or release.
   } else if (command == "go") {
     go(words);
   } else if (command == "ucinewgame") {
