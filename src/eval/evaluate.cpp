@@ -1,0 +1,175 @@
+// Evaluation driver: probes the thread's material and pawn tables, sums every term into one
+// packed Score, scales the end game, interpolates by phase and rounds to a multiple of 8.
+#include "eval/evaluate.h"
+
+#include <cstring>
+
+#include "endgame/endgame.h"
+#include "eval/eval_context.h"
+#include "eval/eval_weights.h"
+#include "position/position.h"
+#include "threads/thread_pool.h"
+
+namespace {
+
+// A side needs a queen and at least a queen and a rook of material to attack a king.
+constexpr Value KING_ATTACK_MATERIAL = QUEEN_VALUE_MG + ROOK_VALUE_MG;
+
+// Opposite-coloured bishops: scale factors with further pieces, with bishops only, and with
+// bishops and a single pawn.
+constexpr int OPPOSITE_BISHOPS_SCALE = 50;
+constexpr int OPPOSITE_BISHOPS_ONLY_SCALE = 32;
+constexpr int OPPOSITE_BISHOPS_ONE_PAWN_SCALE = 8;
+
+constexpr int GRAIN_MASK = ~7;
+constexpr int GRAIN_HALF = 4;
+
+// 3. Pawn and king attacks, and the ring around Them's king that Us may attack.
+template <Color Us>
+void init_attacks(const Position& pos, EvalContext& ctx) {
+  constexpr Color Them = opponent(Us);
+  const Bitboard their_king = LeaperAttacks[KING][pos.king_square(Them)];
+  ctx.attack_map[Them][KING] = their_king;
+  ctx.attack_map[Us][PAWN] = ctx.pawn_entry.pawn_attack_set[Us];
+  ctx.ring_attack_weight[Us] = ctx.adjacent_attacks[Us] = 0;
+
+  if (pos.count(Us, QUEEN) && pos.non_pawn_material(Us) >= KING_ATTACK_MATERIAL) {
+    ctx.king_ring[Them] =
+        their_king | (Us == WHITE ? shift_down(their_king) : shift_up(their_king));
+    ctx.ring_attackers[Us] = popcount_small(their_king & ctx.attack_map[Us][PAWN]) / 2;
+  } else {
+    ctx.king_ring[Them] = 0;
+    ctx.ring_attackers[Us] = 0;
+  }
+}
+
+template <Color Us>
+void finish_attacks(EvalContext& ctx) {
+  Bitboard* a = ctx.attack_map[Us];
+  a[0] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[QUEEN] | a[KING];
+}
+
+// 12. The end-game scale factor of the stronger side (Black when the end game is level).
+int scale_factor(const Position& pos, const MaterialInfo& me, Value eg) {
+  Color strong = eg > 0 ? WHITE : BLACK;
+  int sf = me.scale[strong];
+  if (me.scaler[strong]) {
+    ScaleFactor f = me.scaler[strong]->apply(pos);
+    if (f != SCALE_FACTOR_NONE) sf = f;
+  }
+
+  if (me.phase < PHASE_MAX && sf == SCALE_FACTOR_NORMAL && pos.count(WHITE, BISHOP) == 1 &&
+      pos.count(BLACK, BISHOP) == 1 &&
+      opposite_colors(pos.squares(WHITE, BISHOP)[0], pos.squares(BLACK, BISHOP)[0])) {
+    if (pos.non_pawn_material(WHITE) == BISHOP_VALUE_MG &&
+        pos.non_pawn_material(BLACK) == BISHOP_VALUE_MG)
+      sf = pos.count(WHITE, PAWN) + pos.count(BLACK, PAWN) == 1 ? OPPOSITE_BISHOPS_ONE_PAWN_SCALE
+                                                                : OPPOSITE_BISHOPS_ONLY_SCALE;
+    else
+      sf = OPPOSITE_BISHOPS_SCALE;
+  }
+  return sf;
+}
+
+template <bool Trace>
+Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
+  SearchThread& thread = Threads.threads[pos.thread()];
+
+  // 1. A specialised endgame evaluator replaces everything else.
+  MaterialInfo& me = thread.material_hash.probe_material(pos);
+  if (me.evaluator) {
+    margin = 0;
+    if constexpr (Trace) trace->specialised = true;
+    return me.evaluator->apply(pos);
+  }
+
+  // 2-3. Pawn entry and the context.
+  PawnInfo& pe = thread.pawn_hash.probe_pawns(pos);
+  EvalContext ctx{me, pe, {}, {}, {}, {}, {}, {}};
+  init_attacks<WHITE>(pos, ctx);
+  init_attacks<BLACK>(pos, ctx);
+
+  // 4. Material, piece-square values and tempo, pawn structure and imbalance.
+  Score total = pos.psq_score() + pe.structure_score + me.imbalance_score();
+
+  // 5. Piece walks; the attack maps are complete after both.
+  PieceWalk walk[2];
+  total +=
+      evaluate_pieces<WHITE>(pos, ctx, walk[WHITE]) - evaluate_pieces<BLACK>(pos, ctx, walk[BLACK]);
+  finish_attacks<WHITE>(ctx);
+  finish_attacks<BLACK>(ctx);
+
+  // 6. Mobility, weighted once on the difference.
+  total +=
+      scale_by_weight(walk[WHITE].mobility - walk[BLACK].mobility, TermWeight[WEIGHT_MOBILITY]);
+
+  // 7-9. King safety, threats and passed pawns.
+  Score king[2] = {evaluate_king_safety<WHITE>(pos, ctx), evaluate_king_safety<BLACK>(pos, ctx)};
+  Score threats[2] = {evaluate_threats<WHITE>(pos, ctx), evaluate_threats<BLACK>(pos, ctx)};
+  Score passed[2] = {evaluate_passed_pawns<WHITE>(pos, ctx),
+                     evaluate_passed_pawns<BLACK>(pos, ctx)};
+  total +=
+      king[WHITE] - king[BLACK] + threats[WHITE] - threats[BLACK] + passed[WHITE] - passed[BLACK];
+
+  // 10. The pawn race, only when a side has nothing but pawns (the trace always shows it).
+  bool pawn_race = !pos.non_pawn_material(WHITE) || !pos.non_pawn_material(BLACK);
+  Score unstoppable = (pawn_race || Trace) ? evaluate_unstoppable_pawns(pos, ctx) : 0;
+  if (pawn_race) total += unstoppable;
+
+  // 11. Space, while enough minor pieces remain.
+  int space[2] = {0, 0};
+  if (me.space_factor) {
+    space[WHITE] = space_count<WHITE>(pos, ctx);
+    space[BLACK] = space_count<BLACK>(pos, ctx);
+    total += scale_by_weight(pack_score((space[WHITE] - space[BLACK]) * me.space_factor, 0),
+                             TermWeight[WEIGHT_SPACE]);
+  }
+
+  // 12-13. Scale the end game, interpolate by phase, round to a multiple of 8 (ties upward).
+  const Value mg = score_mg(total), eg = score_eg(total);
+  const int sf = scale_factor(pos, me, eg);
+  const Phase p = me.phase;
+  const Value v = (mg * p + ((eg * sf) / SCALE_FACTOR_NORMAL) * (PHASE_MAX - p)) / PHASE_MAX;
+  const Value rounded = (v + GRAIN_HALF) & GRAIN_MASK;
+
+  if constexpr (Trace) {
+    Score(&t)[2][TRACE_TERM_COUNT] = trace->terms;
+    t[WHITE][TERM_MATERIAL] = pos.psq_score();
+    t[WHITE][TERM_IMBALANCE] = me.imbalance_score();
+    t[WHITE][TERM_PAWNS] = pe.structure_score;
+    t[WHITE][TERM_UNSTOPPABLE] = unstoppable;
+    t[WHITE][TERM_TOTAL] = total;
+    for (Color c : {WHITE, BLACK}) {
+      t[c][TERM_KNIGHTS] = walk[c].by_type[KNIGHT];
+      t[c][TERM_BISHOPS] = walk[c].by_type[BISHOP];
+      t[c][TERM_ROOKS] = walk[c].by_type[ROOK];
+      t[c][TERM_QUEENS] = walk[c].by_type[QUEEN];
+      t[c][TERM_MOBILITY] = scale_by_weight(walk[c].mobility, TermWeight[WEIGHT_MOBILITY]);
+      t[c][TERM_KING_SAFETY] = king[c];
+      t[c][TERM_THREATS] = threats[c];
+      t[c][TERM_PASSED] = passed[c];
+      t[c][TERM_SPACE] =
+          scale_by_weight(pack_score(space[c] * me.space_factor, 0), TermWeight[WEIGHT_SPACE]);
+      trace->margin[c] = ctx.margin[c];
+    }
+    trace->phase = p;
+    trace->scale_factor = sf;
+    trace->interpolated = v;
+    trace->white_value = rounded;
+  }
+
+  // 14. The side to move's point of view.
+  margin = ctx.margin[pos.side()];
+  return pos.side() == WHITE ? rounded : -rounded;
+}
+
+}  // namespace
+
+Value evaluate_position(const Position& pos, int& margin) {
+  return evaluate<false>(pos, margin, nullptr);
+}
+
+Value evaluate_traced(const Position& pos, int& margin, EvalTrace& trace) {
+  std::memset(&trace, 0, sizeof(trace));
+  return evaluate<true>(pos, margin, &trace);
+}

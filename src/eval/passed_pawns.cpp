@@ -1,0 +1,205 @@
+// Passed pawns and space: the passed-pawn bonus by rank, king distances and free path, the
+// pawn race when one side has no pieces, and the safe central space behind the pawns.
+#include <algorithm>
+#include <cstdlib>
+
+#include "eval/eval_context.h"
+#include "eval/eval_weights.h"
+#include "position/position.h"
+
+namespace {
+
+// Passed-pawn bonuses are multiples of rr = (r - 1)(r - 2), r the rank counted from 0.
+constexpr int PASSED_MG_PER_RR = 20;
+constexpr int PASSED_EG_PER_RANK = 10;
+constexpr int ENEMY_KING_DISTANCE = 5;
+constexpr int OWN_KING_DISTANCE = 2;
+constexpr int FREE_DEFENDED_PATH = 17;
+constexpr int FREE_PATH = 15;
+constexpr int DEFENDED_PATH = 13;
+constexpr int CONTESTED_PATH = 8;
+constexpr int SUPPORT_BESIDE = 20;
+constexpr int SUPPORT_BEHIND = 12;
+
+// Race: no pawn can queen in 256 plies; the winner's bonus shrinks with its distance.
+constexpr int NO_RACE = 256;
+constexpr int RACE_MARGIN = 2;
+constexpr int RACE_BONUS = 1280;
+constexpr int RACE_BONUS_PER_MOVE = 32;
+
+// Files c to f of ranks 2-4 for White, 5-7 for Black.
+constexpr Bitboard SpaceMask[2] = {0x3C3C3C00ULL, 0x003C3C3CULL << 32};
+
+template <Color Us>
+constexpr int push() {
+  return Us == WHITE ? 8 : -8;
+}
+
+template <Color Us>
+Value passed_pawn_eg(const Position& pos, const EvalContext& ctx, Square s, int r, int rr) {
+  constexpr Color Them = opponent(Us);
+  constexpr int Push = push<Us>();
+  int eb = PASSED_EG_PER_RANK * (rr + r);
+
+  // 2. From the fourth rank on: king distances to the square in front and a free path.
+  if (rr) {
+    Square b = s + Push;
+    eb += ENEMY_KING_DISTANCE * rr * Distance[pos.king_square(Them)][b] -
+          OWN_KING_DISTANCE * rr * Distance[pos.king_square(Us)][b];
+    if (relative_rank(Us, rank_of(b)) != RANK_8) eb -= rr * Distance[pos.king_square(Us)][b + Push];
+
+    if (pos.is_empty(b)) {
+      Bitboard path = ForwardFileMask[Us][s];
+      Bitboard defended = path & ctx.attack_map[Us][0];
+      // A rook or queen behind the pawn contests every square of its path through the pawn.
+      Bitboard behind = pos.pieces(Them, ROOK, QUEEN) & ForwardFileMask[Them][s];
+      Bitboard unsafe = (behind & rook_attacks(s, pos.pieces()))
+                            ? path
+                            : path & (pos.color_pieces(Them) | ctx.attack_map[Them][0]);
+      if (!unsafe)
+        eb += (defended == path ? FREE_DEFENDED_PATH : FREE_PATH) * rr;
+      else
+        eb += ((unsafe & ~defended) ? CONTESTED_PATH : DEFENDED_PATH) * rr;
+    }
+  }
+
+  // 3. Support by an own pawn beside it or one rank behind on a neighbouring file.
+  Bitboard support = pos.pieces(Us, PAWN) & AdjacentFilesMask[file_of(s)];
+  if (support & RankMask[rank_of(s)])
+    eb += SUPPORT_BESIDE * (r - 1);
+  else if (support & RankMask[rank_of(s - Push)])
+    eb += SUPPORT_BEHIND * (r - 1);
+
+  // 4. A rook pawn is strong against a knight at most, weak against rooks and queens.
+  if (file_of(s) == FILE_A || file_of(s) == FILE_H) {
+    if (pos.non_pawn_material(Them) <= KNIGHT_VALUE_MG)
+      eb += eb / 4;
+    else if (pos.pieces(Them, ROOK, QUEEN))
+      eb -= eb / 4;
+  }
+  return eb;
+}
+
+// Rank distance from s to colour c's last rank, one less from c's second rank (double step).
+inline int queening_distance(Color c, Square s) {
+  Rank r = relative_rank(c, rank_of(s));
+  return RANK_8 - r - (r == RANK_2 ? 1 : 0);
+}
+
+// Fastest promotion of c's passed pawns in plies, counting a win of the race only when the
+// defending king cannot catch the pawn.
+int moves_to_go(const Position& pos, const EvalContext& ctx, Color c) {
+  const Color o = opponent(c);
+  int best = NO_RACE;
+  for (Bitboard b = ctx.pawn_entry.passers[c]; b;) {
+    Square s = take_lowest(b);
+    Square q = make_square(file_of(s), relative_rank(c, RANK_8));
+    int d = queening_distance(c, s);
+    int k = Distance[pos.king_square(o)][q] - (pos.side() == o ? 1 : 0);
+    Bitboard path = ForwardFileMask[c][s];
+    bool path_defended = (path & ctx.attack_map[c][0]) == path;
+    if (d < k || path_defended) {
+      int m = d + popcount_small(pos.color_pieces(c) & path);
+      if (m < k || path_defended) best = std::min(best, 2 * m - (pos.side() == c ? 1 : 0));
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+template <Color Us>
+Score evaluate_passed_pawns(const Position& pos, const EvalContext& ctx) {
+  Bitboard passers = ctx.pawn_entry.passers[Us];
+  if (!passers) return 0;
+
+  Score sum = 0;
+  while (passers) {
+    Square s = take_lowest(passers);
+    int r = relative_rank(Us, rank_of(s));
+    int rr = (r - 1) * (r - 2);
+    // 1. Base values by rank; 2-4 in passed_pawn_eg. 5. Summed, weighted once.
+    sum += pack_score(PASSED_MG_PER_RR * rr, passed_pawn_eg<Us>(pos, ctx, s, r, rr));
+  }
+  return scale_by_weight(sum, TermWeight[WEIGHT_PASSED_PAWNS]);
+}
+
+Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx) {
+  // 1. Each side's fastest unstoppable passer, when its opponent has no pieces to stop it.
+  int mtg[2] = {NO_RACE, NO_RACE};
+  for (Color c : {WHITE, BLACK})
+    if (pos.non_pawn_material(opponent(c)) == 0) mtg[c] = moves_to_go(pos, ctx, c);
+
+  // 2. A close race is left to the search.
+  if (std::abs(mtg[WHITE] - mtg[BLACK]) <= RACE_MARGIN) return 0;
+
+  // 3-4. The loser's pawns that might still queen in time or divert the winner.
+  const Color winner = mtg[WHITE] < mtg[BLACK] ? WHITE : BLACK;
+  const Color loser = opponent(winner);
+  const int m = mtg[winner];
+  const int loser_tempo = pos.side() == loser ? 1 : 0;
+  const Bitboard loser_pawns = pos.pieces(loser, PAWN);
+  const Bitboard winner_pawns = pos.pieces(winner, PAWN);
+  const int winner_step = winner == WHITE ? 1 : -1;
+
+  Bitboard candidates = 0;
+  for (Bitboard b = loser_pawns; b;) {
+    Square s = take_lowest(b);
+    int plies = 2 * queening_distance(loser, s) - loser_tempo;
+    if (!(loser_pawns & ForwardFileMask[loser][s]) && plies <= m + RACE_MARGIN)
+      candidates |= SquareMask[s];
+  }
+
+  // 5. A passed pawn of the loser gives counterplay.
+  if (candidates & ctx.pawn_entry.passers[loser]) return 0;
+
+  // 6. A candidate that can break through by sacrifices, or whose king escorts it in time,
+  //    is counterplay too.
+  for (Bitboard c = candidates; c;) {
+    Square s = take_lowest(c);
+    int plies = 2 * queening_distance(loser, s) - loser_tempo;
+    int sac = 0, blockers = 0, nearest = NO_RACE, king_plies = NO_RACE;
+
+    for (Bitboard bb = winner_pawns & PassedPawnSpan[loser][s]; bb;) {
+      Square b = take_lowest(bb);
+      int t = NO_RACE;
+      if (!(winner_pawns & ForwardFileMask[loser][s])) {
+        Rank beyond = std::clamp(rank_of(b) + winner_step, int(RANK_1), int(RANK_8));
+        Bitboard helpers = candidates & AdjacentFilesMask[file_of(s)] & RanksAhead[winner][beyond];
+        while (helpers) t = std::min(t, Distance[take_lowest(helpers)][b] - 2);
+      }
+      Bitboard others = candidates & ~SquareMask[s] & AdjacentForwardSpan[winner][b];
+      while (others) t = std::min(t, Distance[take_lowest(others)][b] - 2);
+
+      if (t > 0) {
+        sac += 2 * t;
+        blockers += 1;
+        nearest = std::min(nearest, Distance[pos.king_square(loser)][b]);
+        king_plies = 2 * (nearest + blockers);
+      }
+    }
+    if (m + RACE_MARGIN >= sac + plies || m + RACE_MARGIN >= king_plies + plies) return 0;
+  }
+
+  // 7. The race is won.
+  Score bonus = pack_score(0, RACE_BONUS - RACE_BONUS_PER_MOVE * m);
+  return winner == WHITE ? bonus : -bonus;
+}
+
+template <Color Us>
+int space_count(const Position& pos, const EvalContext& ctx) {
+  constexpr Color Them = opponent(Us);
+  Bitboard safe = SpaceMask[Us] & ~pos.pieces(Us, PAWN) & ~ctx.attack_map[Them][PAWN] &
+                  (ctx.attack_map[Us][0] | ~ctx.attack_map[Them][0]);
+
+  // Squares up to three behind an own pawn are shielded and count twice.
+  Bitboard behind = pos.pieces(Us, PAWN);
+  behind |= Us == WHITE ? behind >> 8 : behind << 8;
+  behind |= Us == WHITE ? behind >> 16 : behind << 16;
+  return popcount_small(safe) + popcount_small(behind & safe);
+}
+
+template Score evaluate_passed_pawns<WHITE>(const Position&, const EvalContext&);
+template Score evaluate_passed_pawns<BLACK>(const Position&, const EvalContext&);
+template int space_count<WHITE>(const Position&, const EvalContext&);
+template int space_count<BLACK>(const Position&, const EvalContext&);

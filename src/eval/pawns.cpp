@@ -1,0 +1,148 @@
+// Pawn structure table: the per-pawn terms computed on a miss and the king-shelter cache.
+#include "eval/pawns.h"
+
+#include "core/bitboard.h"
+#include "eval/eval_weights.h"
+#include "position/position.h"
+
+namespace {
+
+#define S(mg, eg) pack_score(mg, eg)
+
+// Penalties by [opposed][file]: a pawn with an enemy pawn in front on its file is less weak.
+// clang-format off
+constexpr Score IsolatedCost[2][8] = {
+  { S(37, 45), S(54, 52), S(60, 52), S(60, 52), S(60, 52), S(60, 52), S(54, 52), S(37, 45) },
+  { S(25, 30), S(36, 35), S(40, 35), S(40, 35), S(40, 35), S(40, 35), S(36, 35), S(25, 30) }
+};
+constexpr Score DoubledCost[8] = {
+    S(13, 43), S(20, 48), S(23, 48), S(23, 48), S(23, 48), S(23, 48), S(20, 48), S(13, 43)
+};
+constexpr Score BackwardCost[2][8] = {
+  { S(30, 42), S(43, 46), S(49, 46), S(49, 46), S(49, 46), S(49, 46), S(43, 46), S(30, 42) },
+  { S(20, 28), S(29, 31), S(33, 31), S(33, 31), S(33, 31), S(33, 31), S(29, 31), S(20, 28) }
+};
+constexpr Score ChainValue[8] = {
+    S(11, -1), S(13, -1), S(13, -1), S(14, -1), S(14, -1), S(13, -1), S(13, -1), S(11, -1)
+};
+// By relative rank 1..8.
+constexpr Score CandidateValue[8] = {
+    S(0, 0), S(6, 13), S(6, 13), S(14, 29), S(34, 68), S(83, 166), S(0, 0), S(0, 0)
+};
+// clang-format on
+
+#undef S
+
+constexpr int ALL_FILES = 0xFF;
+constexpr int NO_SHELTER_KING = 64;
+
+// Shelter by the count of own pawns one, two and three ranks in front of the king.
+constexpr int SHELTER_FIRST_RANK = 64;
+constexpr int SHELTER_SECOND_RANK = 32;
+constexpr int SHELTER_THIRD_RANK = 16;
+
+template <Color Us>
+Bitboard shift_forward(Bitboard b) {
+  return Us == WHITE ? shift_up(b) : shift_down(b);
+}
+
+template <Color Us>
+Bitboard pawn_attack_span(Bitboard pawns) {
+  return Us == WHITE ? shift_up_left(pawns) | shift_up_right(pawns)
+                     : shift_down_left(pawns) | shift_down_right(pawns);
+}
+
+// A pawn that cannot advance safely: no own pawn beside or behind it on the adjacent files,
+// and the squares it would attack on the way meet an enemy pawn first.
+template <Color Us>
+bool is_backward(Square s, Bitboard ours, Bitboard theirs) {
+  constexpr Color Them = opponent(Us);
+  if ((ours & AdjacentForwardSpan[Them][s]) || (LeaperAttacks[make_piece(Us, PAWN)][s] & theirs))
+    return false;
+  Bitboard all = ours | theirs;
+  Bitboard b = LeaperAttacks[make_piece(Us, PAWN)][s];
+  while (b && !(b & all)) b = shift_forward<Us>(b);
+  return ((b | shift_forward<Us>(b)) & theirs) != 0;
+}
+
+// Sums the terms of Us's pawns and records their passed pawns and files in the entry.
+template <Color Us>
+Score evaluate_pawns(const Position& pos, PawnInfo& e) {
+  constexpr Color Them = opponent(Us);
+  constexpr int Push = Us == WHITE ? 8 : -8;
+  const Bitboard ours = pos.pieces(Us, PAWN);
+  const Bitboard theirs = pos.pieces(Them, PAWN);
+  Score sum = 0;
+
+  for (const Square* sq = pos.squares(Us, PAWN); *sq != NO_SQUARE; ++sq) {
+    Square s = *sq;
+    File f = file_of(s);
+    Rank r = relative_rank(Us, rank_of(s));
+
+    e.pawnless_files[Us] &= ~(1 << f);
+
+    Bitboard neighbours = ours & AdjacentFilesMask[f];
+    bool passed = !(theirs & PassedPawnSpan[Us][s]);
+    bool doubled = (ours & ForwardFileMask[Us][s]) != 0;
+    bool opposed = (theirs & ForwardFileMask[Us][s]) != 0;
+    bool isolated = !neighbours;
+    bool chain = (neighbours & (RankMask[rank_of(s)] | RankMask[rank_of(s - Push)])) != 0;
+    bool backward = !passed && !isolated && !chain && is_backward<Us>(s, ours, theirs);
+
+    bool candidate = false;
+    if (!passed && !opposed && !isolated && !backward) {
+      Bitboard supporters = ours & AdjacentForwardSpan[Them][s + Push];
+      Bitboard sentries = theirs & AdjacentForwardSpan[Us][s];
+      candidate = supporters && popcount(supporters) >= popcount(sentries);
+    }
+
+    if (isolated) sum -= IsolatedCost[opposed][f];
+    if (doubled) sum -= DoubledCost[f];
+    if (backward) sum -= BackwardCost[opposed][f];
+    if (chain) sum += ChainValue[f];
+    if (candidate) sum += CandidateValue[r];
+    if (passed && !doubled) e.passers[Us] |= SquareMask[s];
+  }
+  return sum;
+}
+
+}  // namespace
+
+PawnInfo& PawnInfoTable::probe_pawns(const Position& pos) {
+  Key key = pos.pawn_key();
+  PawnInfo& e = *slot(key);
+  if (e.filled && e.key == key) return e;
+
+  // A miss overwrites the slot; the shelter fields are read only once shelter_king matches.
+  e.key = key;
+  e.filled = true;
+  e.passers[WHITE] = e.passers[BLACK] = 0;
+  e.shelter_king[WHITE] = e.shelter_king[BLACK] = NO_SHELTER_KING;
+  e.pawnless_files[WHITE] = e.pawnless_files[BLACK] = ALL_FILES;
+  e.pawn_attack_set[WHITE] = pawn_attack_span<WHITE>(pos.pieces(WHITE, PAWN));
+  e.pawn_attack_set[BLACK] = pawn_attack_span<BLACK>(pos.pieces(BLACK, PAWN));
+
+  Score sum = evaluate_pawns<WHITE>(pos, e) - evaluate_pawns<BLACK>(pos, e);
+  e.structure_score = scale_by_weight(sum, PawnTermWeight);
+  return e;
+}
+
+Score lookup_shelter(const Position& pos, PawnInfo& entry, Color c, Square king_square) {
+  if (entry.shelter_king[c] == king_square) return entry.shelter[c];
+
+  Score shelter = 0;
+  Rank kr = rank_of(king_square);
+  if (relative_rank(c, kr) <= RANK_4) {
+    Bitboard pawns = pos.pieces(c, PAWN) & FileAndAdjacentMask[file_of(king_square)];
+    int step = c == WHITE ? 1 : -1;
+    auto count_on = [&](int ahead) {
+      return ByteBitCount[(pawns >> (8 * (kr + step * ahead))) & 0xFF];
+    };
+    shelter = pack_score(SHELTER_FIRST_RANK * count_on(1) + SHELTER_SECOND_RANK * count_on(2) +
+                             SHELTER_THIRD_RANK * count_on(3),
+                         0);
+  }
+  entry.shelter[c] = shelter;
+  entry.shelter_king[c] = king_square;
+  return shelter;
+}
