@@ -1,5 +1,5 @@
 // Core tables: geometry edge cases, the 32-bit-half bit counts and lowest-bit lookup, and the
-// magic slider lookups against a slow walk over random occupancies; the random generator.
+// magic slider lookups against a reference walk over random occupancies; the random generator.
 #include "core/bitboard.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +60,8 @@ TEST(Bitboards, SliderAttacksOnEdgeCases) {
 }
 
 // Every square, random occupancies of several densities: the 32-bit-half magic lookups
-// equal the slow walk.
-TEST(Bitboards, MagicLookupsMatchTheSlowWalk) {
+// equal the reference walk.
+TEST(Bitboards, MagicLookupsMatchAReferenceWalk) {
   RandomGenerator rng;
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
     for (int i = 0; i < RANDOM_OCCUPANCIES_PER_SQUARE; ++i) {

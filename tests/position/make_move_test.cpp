@@ -26,7 +26,7 @@ struct Snapshot {
   std::array<Bitboard, 2> color_occupancy;
   Bitboard occupied;
   std::array<int, 16> piece_count;
-  std::array<std::vector<Square>, 16> list_squares;
+  std::array<std::array<Square, 16>, 16> list_squares;
   Color side;
   const PositionState* state;
   Key key, pawn_key, material_key;
@@ -55,7 +55,7 @@ struct Snapshot {
     std::copy(pos.color_occupancy, pos.color_occupancy + 2, color_occupancy.begin());
     std::copy(pos.piece_count, pos.piece_count + 16, piece_count.begin());
     for (int p = 0; p < 16; ++p) {
-      list_squares[p].assign(pos.piece_squares[p], pos.piece_squares[p] + 16);
+      std::copy(pos.piece_squares[p], pos.piece_squares[p] + 16, list_squares[p].begin());
       std::sort(list_squares[p].begin(), list_squares[p].end());
     }
   }
