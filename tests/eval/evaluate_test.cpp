@@ -106,6 +106,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TermCase{"rook pawn against a rook", "4k2r/7p/8/8/8/P7/7P/4K3 w - - 0 1",
                                TERM_PASSED, S(0, 15), 0}));
 
+// Black's king under attack by queen h5, knight g5 and bishop d3 (3 ring attackers): 37 attack
+// units with White to move (the supported queen contact check on h7 counts double), 31 with
+// Black to move; the engine's own king gets the smaller weight, so 547 * 259 / 256 = 553
+// against 384 * 247 / 256 = 370, each less the shelter of 192. The queen alone is one ring
+// attacker: shelter only.
+INSTANTIATE_TEST_SUITE_P(
+    KingSafety, TermTest,
+    ::testing::Values(TermCase{"attack, white to move",
+                               "3r1rk1/pb1nqppp/1p6/2pP2NQ/8/2PB4/PP3PPP/4RRK1 w - - 0 1",
+                               TERM_KING_SAFETY, S(192, 0), S(-361, 0)},
+                      TermCase{"attack, black to move",
+                               "3r1rk1/pb1nqppp/1p6/2pP2NQ/8/2PB4/PP3PPP/4RRK1 b - - 0 1",
+                               TERM_KING_SAFETY, S(192, 0), S(-178, 0)},
+                      TermCase{"one ring attacker",
+                               "3r1rk1/pb1nqppp/1p6/2pP3Q/8/2P5/PP3PPP/4RRK1 w - - 0 1",
+                               TERM_KING_SAFETY, S(192, 0), S(192, 0)}));
+
+// Pawn races without pieces: e6 queens in 3 plies against h6's 10 with White to move, 4
+// against 9 with Black to move; against h3 (4 plies) the race is too close to call.
+INSTANTIATE_TEST_SUITE_P(
+    Unstoppable, TermTest,
+    ::testing::Values(
+        TermCase{"white wins", "k7/8/4P2p/8/8/8/8/K7 w - - 0 1", TERM_UNSTOPPABLE, S(0, 1184), 0},
+        TermCase{"white wins, black to move", "k7/8/4P2p/8/8/8/8/K7 b - - 0 1", TERM_UNSTOPPABLE,
+                 S(0, 1152), 0},
+        TermCase{"black wins", "k7/8/8/8/8/4p2P/8/K7 b - - 0 1", TERM_UNSTOPPABLE, S(0, -1184), 0},
+        TermCase{"close race", "k7/8/4P3/8/8/7p/8/K7 w - - 0 1", TERM_UNSTOPPABLE, 0, 0}));
+
 // Space counts 8 safe squares for each side in these set-ups: with 8 minor pieces the factor
 // is 64 ((8 * 64) * 46 / 256 = 92), with 4 it is 16 (23); below 11756 of material, nothing.
 INSTANTIATE_TEST_SUITE_P(
