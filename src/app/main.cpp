@@ -6,6 +6,7 @@
 #include "core/bitboard.h"
 #include "endgame/kpk_bitbase.h"
 #include "position/position.h"
+#include "threads/thread_pool.h"
 #include "uci/identity.h"
 #include "uci/uci_loop.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
   // 4. Search tables: late-move reductions, futility margins and move counts.
 
   // 5. Thread pool: thread 0's pawn and material tables, then the search and timer threads.
+  allocate_thread_tables(0);
 
   // 6. The identification line comes first in every mode, before any command is read.
   std::cout << engine_identity(false) << std::endl;

@@ -9,8 +9,11 @@
 
 #include "bench/perft.h"
 #include "core/clock.h"
+#include "eval/eval_weights.h"
+#include "eval/trace.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
+#include "threads/thread_pool.h"
 #include "uci/identity.h"
 #include "uci/options.h"
 
@@ -31,8 +34,10 @@ void start_search(const Position& pos, [[maybe_unused]] const SearchLimits& limi
 }
 
 // The "eval" console command: the evaluation breakdown of the loop's position.
-void handle_eval([[maybe_unused]] const Position& pos, std::ostream& out) {
-  out << "info string evaluation not available yet" << std::endl;
+void handle_eval(const Position& pos, std::ostream& out) {
+  allocate_thread_tables(pos.thread());
+  load_eval_weights(pos.side());
+  out << eval_trace_text(pos) << std::endl;
 }
 
 // Reads the next word as a 32-bit integer; false (field untouched) when there is none.
