@@ -2,6 +2,8 @@
 // per-table map from material key to the objects of the fourteen exactly known configurations.
 #include "endgame/endgame.h"
 
+#include <cassert>
+
 #include "position/position.h"
 
 namespace {
@@ -87,6 +89,7 @@ EndgameBase<ScaleFactor>* scaling_endgame(EndgameType type, Color attacker) {
 // counts enter the material key.
 Key code_material_key(const std::string& code, Color attacker) {
   const size_t second_king = code.find('K', 1);
+  assert(code.size() < 8 && code[0] == 'K' && second_king != std::string::npos);
   std::string strong = code.substr(0, second_king);
   std::string weak = code.substr(second_king);
   if (attacker == WHITE)

@@ -102,20 +102,29 @@ KpkState black_to_move(const std::vector<uint8_t>& states, const KpkPosition& k)
 
 void build_kpk_bitbase() {
   std::vector<uint8_t> states(KPK_POSITIONS);
-  for (int i = 0; i < KPK_POSITIONS; ++i) states[i] = classify(decode(i));
+  std::vector<int> pending;
+  pending.reserve(KPK_POSITIONS);
+  for (int i = 0; i < KPK_POSITIONS; ++i) {
+    states[i] = classify(decode(i));
+    if (states[i] == PENDING) pending.push_back(i);
+  }
 
-  // Passes in ascending index order, updating in place, until one changes nothing.
+  // Passes in ascending index order over the undecided positions, updating in place, until
+  // one decides nothing. Each pass drops the positions it decided from the list.
   for (bool changed = true; changed;) {
     changed = false;
-    for (int i = 0; i < KPK_POSITIONS; ++i) {
-      if (states[i] != PENDING) continue;
+    size_t kept = 0;
+    for (const int i : pending) {
       const KpkPosition k = decode(i);
       const KpkState s = k.side == WHITE ? white_to_move(states, k) : black_to_move(states, k);
-      if (s != PENDING) {
-        states[i] = s;
-        changed = true;
+      if (s == PENDING) {
+        pending[kept++] = i;
+        continue;
       }
+      states[i] = s;
+      changed = true;
     }
+    pending.resize(kept);
   }
 
   for (uint32_t& word : KpkWinBits) word = 0;
