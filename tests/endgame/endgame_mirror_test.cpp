@@ -200,8 +200,11 @@ TEST_P(EndgameMirror, BlackObjectOnMirroredPositionAgrees) {
     ++compared;
   }
   EXPECT_GT(compared, POSITIONS_PER_ROW / 2);
-  // The sample must reach more than one outcome, or it shows nothing about the rule.
-  if (c.type != KNNK && c.type != MINOR_PIECES_ONLY) {
+  // Two knights and lone minor pieces always draw; for every other rule the sample must
+  // reach more than one outcome, or it shows nothing about the rule.
+  if (c.type == KNNK || c.type == MINOR_PIECES_ONLY) {
+    EXPECT_EQ(results, std::set<int>{VALUE_DRAW});
+  } else {
     EXPECT_GE(results.size(), 2u);
   }
 }
