@@ -58,9 +58,12 @@ std::string uci_move_text(Move m, bool chess960) {
   const Square from = from_square(m);
   Square to = to_square(m);
   // A castling move is coded as the king taking its own rook; standard chess writes the
-  // king's two-square step instead, towards the rook's side.
-  if (kind_of(m) == CASTLING && !chess960)
-    to = to > from ? from + CASTLING_KING_STEP : from - CASTLING_KING_STEP;
+  // king's two-square step instead, towards the rook's side. A king too near the edge for
+  // that step (a Chess960 set-up played without Chess960 mode) keeps the king-takes-rook text.
+  if (kind_of(m) == CASTLING && !chess960) {
+    const Square step = to > from ? from + CASTLING_KING_STEP : from - CASTLING_KING_STEP;
+    if (is_square(step) && rank_of(step) == rank_of(from)) to = step;
+  }
 
   std::string text = square_name(from) + square_name(to);
   if (kind_of(m) == PROMOTION) text += PROMOTION_LETTERS[promotion_type(m)];

@@ -31,6 +31,14 @@ bool placement_is_whole(const std::string& fen, size_t& i) {
   return rank_count == 8 && squares == 8;
 }
 
+// Pieces beyond the starting set, each of which needs a pawn that has promoted. Keeping
+// them within the missing pawns also keeps every move list well inside its 256 entries.
+int promoted_pieces(const Position& pos, Color c) {
+  auto beyond = [](int count, int start) { return count > start ? count - start : 0; };
+  return beyond(pos.count(c, KNIGHT), 2) + beyond(pos.count(c, BISHOP), 2) +
+         beyond(pos.count(c, ROOK), 2) + beyond(pos.count(c, QUEEN), 1);
+}
+
 }  // namespace
 
 FenProblem check_fen(const std::string& fen) {
@@ -44,7 +52,8 @@ FenProblem check_fen(const std::string& fen) {
   for (Color c = WHITE; c <= BLACK; ++c) {
     if (pos.count(c, KING) != 1) return FEN_KING_COUNT;
     if (popcount(pos.color_pieces(c)) > MAX_PIECES_PER_SIDE ||
-        pos.count(c, PAWN) > MAX_PAWNS_PER_SIDE)
+        pos.count(c, PAWN) > MAX_PAWNS_PER_SIDE ||
+        promoted_pieces(pos, c) > MAX_PAWNS_PER_SIDE - pos.count(c, PAWN))
       return FEN_TOO_MANY;
   }
   if (pos.type_pieces(PAWN) & (RankMask[RANK_1] | RankMask[RANK_8])) return FEN_PAWN_ON_EDGE;
@@ -60,7 +69,9 @@ const char* text_of_fen_problem(FenProblem problem) {
     case FEN_NO_SIDE: return "the side to move is missing";
     case FEN_KING_COUNT: return "each side needs exactly one king";
     case FEN_PAWN_ON_EDGE: return "a pawn stands on the first or last rank";
-    case FEN_TOO_MANY: return "a side has more than 16 pieces or more than 8 pawns";
+    case FEN_TOO_MANY:
+      return "a side has more than 16 pieces, more than 8 pawns or more promoted pieces than "
+             "missing pawns";
     case FEN_OPPONENT_IN_CHECK: return "the side not to move is in check";
   }
   return "the position is not usable";

@@ -62,7 +62,7 @@ enum FenProblem {
   FEN_NO_SIDE,        // the side-to-move field is missing
   FEN_KING_COUNT,     // a colour without exactly one king
   FEN_PAWN_ON_EDGE,   // a pawn on the first or last rank
-  FEN_TOO_MANY,       // more than 16 pieces or 8 pawns of a colour
+  FEN_TOO_MANY,       // over 16 pieces, 8 pawns or the promotions the missing pawns allow
   FEN_OPPONENT_IN_CHECK
 };
 

@@ -66,6 +66,14 @@ const CastlingCase CASES[] = {
      SQ_D1, SQ_F1, true, SQ_G1, SQ_F1, "d1f1"},
     {"king_path_crosses_other_rook", "4k3/8/8/8/8/8/8/1KR3R1 w G - 0 1", true, SQ_B1, SQ_G1, false,
      SQ_G1, SQ_F1, "b1g1"},
+    // Chess960 set-ups without Chess960 mode: the king's two-square step where the rank
+    // allows it, king takes rook where the step would leave the board.
+    {"standard_mode_king_on_b_file", "4k3/8/8/8/8/8/8/RK6 w A - 0 1", false, SQ_B1, SQ_A1, true,
+     SQ_C1, SQ_D1, "b1a1"},
+    {"standard_mode_king_on_g_file", "4k3/8/8/8/8/8/8/6KR w H - 0 1", false, SQ_G1, SQ_H1, true,
+     SQ_G1, SQ_F1, "g1h1"},
+    {"standard_mode_king_on_d_file", "4k3/8/8/8/8/8/8/1R1K4 w B - 0 1", false, SQ_D1, SQ_B1, true,
+     SQ_C1, SQ_D1, "d1b1"},
     {"destination_held_by_other_piece", "4k3/8/8/8/8/8/8/1RKB4 w B - 0 1", true, SQ_C1, SQ_B1,
      false, SQ_C1, SQ_D1, "c1b1"},
 };

@@ -210,6 +210,9 @@ const CheckCase CHECK_CASES[] = {
     {"pawn_on_last_rank", "p3k3/8/8/8/8/8/8/4K3 w - - 0 1", FEN_PAWN_ON_EDGE},
     {"nine_pawns", "4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", FEN_TOO_MANY},
     {"seventeen_pieces", "4k3/8/8/8/8/NNN5/PPPPPPPP/RNBQKBNR w - - 0 1", FEN_TOO_MANY},
+    {"more_promotions_than_missing_pawns", "4k3/8/8/8/8/PP6/QQQPPPPP/4K3 w - - 0 1",
+     FEN_TOO_MANY},
+    {"promotions_within_missing_pawns", "4k3/8/8/8/8/8/QQ1PPPPP/4K3 w - - 0 1", FEN_OK},
     {"side_not_to_move_in_check", "4k3/8/8/8/8/8/8/R3K2r b - - 0 1", FEN_OPPONENT_IN_CHECK},
 };
 
