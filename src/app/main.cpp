@@ -41,7 +41,6 @@ int main(int argc, char* argv[]) {
 
   // 3. KPK bitbase: needs the attack tables of step 1.
   build_kpk_bitbase();
-  build_kpk_bitbase();
 
   // 4. Search tables: late-move reductions, futility margins and move counts.
 
