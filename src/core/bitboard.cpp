@@ -47,13 +47,8 @@ struct StepList {
 
 // Leaper steps by piece type (pawn steps for White; negated for Black).
 const StepList LeaperSteps[7] = {
-    {0, {}},
-    {2, {7, 9}},
-    {8, {17, 15, 10, 6, -6, -10, -15, -17}},
-    {0, {}},
-    {0, {}},
-    {0, {}},
-    {8, {9, 7, -7, -9, 8, 1, -1, -8}},
+    {0, {}}, {2, {7, 9}}, {8, {17, 15, 10, 6, -6, -10, -15, -17}}, {0, {}},
+    {0, {}}, {0, {}},     {8, {9, 7, -7, -9, 8, 1, -1, -8}},
 };
 
 int abs_int(int x) { return x < 0 ? -x : x; }

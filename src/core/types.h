@@ -54,11 +54,13 @@ enum : PieceType {
 };
 
 // Piece code = colour * 8 + type; an empty square holds NO_PIECE (16), whose colour reads 2.
+// clang-format off
 enum : Piece {
   W_PAWN = 1, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN, W_KING,
   B_PAWN = 9, B_KNIGHT, B_BISHOP, B_ROOK, B_QUEEN, B_KING,
   NO_PIECE = 16
 };
+// clang-format on
 
 // Move: bits 0-5 to, 6-11 from, 12-13 promotion type - 2, 14-15 kind.
 enum : MoveKind { NORMAL = 0, PROMOTION = 1, EN_PASSANT = 2, CASTLING = 3 };
@@ -171,7 +173,9 @@ constexpr CastlingRight color_rights(Color c) { return 5 << c; }
 constexpr Score pack_score(int mg, int eg) { return static_cast<Score>(mg * 65536 + eg); }
 constexpr Value score_eg(Score s) { return (s & 0x7FFF) - (s & 0x8000); }
 constexpr Value score_mg(Score s) { return (s + 0x8000) >> 16; }
-constexpr Score divide_score(Score s, int n) { return pack_score(score_mg(s) / n, score_eg(s) / n); }
+constexpr Score divide_score(Score s, int n) {
+  return pack_score(score_mg(s) / n, score_eg(s) / n);
+}
 
 constexpr Score TEMPO_SCORE = pack_score(48, 22);
 
@@ -185,8 +189,8 @@ static_assert(from_square(NULL_MOVE) == SQ_B1 && to_square(NULL_MOVE) == SQ_B1, 
 
 // Game phase from the non-pawn material of both sides (middle-game values).
 constexpr Phase phase_from_material(Value npm) {
-  return npm >= MIDGAME_MATERIAL   ? PHASE_MAX
-         : npm <= ENDGAME_MATERIAL ? PHASE_MIN
-                                   : ((npm - ENDGAME_MATERIAL) * PHASE_MAX) /
-                                         (MIDGAME_MATERIAL - ENDGAME_MATERIAL);
+  return npm >= MIDGAME_MATERIAL ? PHASE_MAX
+         : npm <= ENDGAME_MATERIAL
+             ? PHASE_MIN
+             : ((npm - ENDGAME_MATERIAL) * PHASE_MAX) / (MIDGAME_MATERIAL - ENDGAME_MATERIAL);
 }

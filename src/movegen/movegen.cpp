@@ -76,7 +76,8 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
   const Bitboard pawns = pos.pieces(Us, PAWN);
   const Bitboard promoting = pawns & RANK_7_MASK, others = pawns & ~RANK_7_MASK;
   const Bitboard empty = ~pos.pieces();
-  const Bitboard enemies = Kind == GEN_EVASIONS ? pos.color_pieces(Them) & target : pos.color_pieces(Them);
+  const Bitboard enemies =
+      Kind == GEN_EVASIONS ? pos.color_pieces(Them) & target : pos.color_pieces(Them);
 
   // 1-2. Single and double pushes.
   if (Kind != GEN_CAPTURES) {
@@ -124,8 +125,7 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
 }
 
 template <PieceType Pt>
-ScoredMove* generate_piece_moves(const Position& pos, ScoredMove* list, Color us,
-                                 Bitboard target) {
+ScoredMove* generate_piece_moves(const Position& pos, ScoredMove* list, Color us, Bitboard target) {
   const Square* squares = pos.squares(us, Pt);
   for (Square from = *squares; from != NO_SQUARE; from = *++squares) {
     Bitboard b = pos.piece_attacks(Pt, from, pos.pieces()) & target;
@@ -161,7 +161,8 @@ ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, b
   if ((rank_span(rfrom, rto) | king_path) & pos.pieces() & ~own) return list;
   for (Bitboard b = king_path; b;)
     if (pos.attackers(take_lowest(b)) & pos.color_pieces(them)) return list;
-  if (pos.is_chess960() && (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))
+  if (pos.is_chess960() &&
+      (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))
     return list;
   return emit(list, encode_castling(kfrom, rfrom));
 }
@@ -174,7 +175,8 @@ ScoredMove* generate_ordinary(const Position& pos, ScoredMove* list) {
   list = generate_pawn_moves<Us, Kind>(pos, list, target);
   list = generate_all_pieces(pos, list, Us, target);
   const Square k = pos.king_square(Us);
-  for (Bitboard b = LeaperAttacks[KING][k] & target; b;) list = emit(list, encode_move(k, take_lowest(b)));
+  for (Bitboard b = LeaperAttacks[KING][k] & target; b;)
+    list = emit(list, encode_move(k, take_lowest(b)));
   if (Kind != GEN_CAPTURES && pos.can_castle_any(Us)) {
     list = generate_castling(pos, list, Us, true);
     list = generate_castling(pos, list, Us, false);
@@ -193,15 +195,20 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
   for (Bitboard b = checkers; b;) {
     const Square c = take_lowest(b);
     switch (type_of(pos.piece_on(c))) {
-      case BISHOP: forbidden |= EmptyBoardAttacks[BISHOP][c]; break;
-      case ROOK: forbidden |= EmptyBoardAttacks[ROOK][c]; break;
+      case BISHOP:
+        forbidden |= EmptyBoardAttacks[BISHOP][c];
+        break;
+      case ROOK:
+        forbidden |= EmptyBoardAttacks[ROOK][c];
+        break;
       case QUEEN:
         if (!Between[k][c] && (EmptyBoardAttacks[BISHOP][k] & SquareMask[c]))
           forbidden |= EmptyBoardAttacks[BISHOP][c] | rook_attacks(c, pos.pieces());
         else
           forbidden |= EmptyBoardAttacks[QUEEN][c];
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -258,8 +265,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     list = emit(list, encode_move(to - 2 * UP, to));
   }
   if (const Bitboard promoting = pawns & RANK_7_MASK)
-    list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them), empty,
-                                                     ek);
+    list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them),
+                                                     empty, ek);
 
   // 3. Direct checks by pieces not already moved as discovered checkers.
   const PieceType types[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
@@ -288,12 +295,18 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
 template <Color Us>
 ScoredMove* generate_for(const Position& pos, GenKind kind, ScoredMove* list) {
   switch (kind) {
-    case GEN_CAPTURES: return generate_ordinary<Us, GEN_CAPTURES>(pos, list);
-    case GEN_QUIETS: return generate_ordinary<Us, GEN_QUIETS>(pos, list);
-    case GEN_PSEUDO_LEGAL: return generate_ordinary<Us, GEN_PSEUDO_LEGAL>(pos, list);
-    case GEN_EVASIONS: return generate_evasions<Us>(pos, list);
-    case GEN_QUIET_CHECKS: return generate_quiet_checks<Us>(pos, list);
-    default: return list;
+    case GEN_CAPTURES:
+      return generate_ordinary<Us, GEN_CAPTURES>(pos, list);
+    case GEN_QUIETS:
+      return generate_ordinary<Us, GEN_QUIETS>(pos, list);
+    case GEN_PSEUDO_LEGAL:
+      return generate_ordinary<Us, GEN_PSEUDO_LEGAL>(pos, list);
+    case GEN_EVASIONS:
+      return generate_evasions<Us>(pos, list);
+    case GEN_QUIET_CHECKS:
+      return generate_quiet_checks<Us>(pos, list);
+    default:
+      return list;
   }
 }
 

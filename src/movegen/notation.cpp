@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char PROMOTION_LETTERS[] = "  nbrq";  // lower case, by piece type
+constexpr char PROMOTION_LETTERS[] = "  nbrq";   // lower case, by piece type
 constexpr char SAN_PIECE_LETTERS[] = " PNBRQK";  // upper case, by piece type
 constexpr int CASTLING_KING_STEP = 2;            // files the king moves in standard chess
 

@@ -58,21 +58,28 @@ FenProblem check_fen(const std::string& fen) {
   }
   if (pos.type_pieces(PAWN) & (RankMask[RANK_1] | RankMask[RANK_8])) return FEN_PAWN_ON_EDGE;
   const Color them = opponent(pos.side());
-  if (pos.attackers(pos.king_square(them)) & pos.color_pieces(pos.side())) return FEN_OPPONENT_IN_CHECK;
+  if (pos.attackers(pos.king_square(them)) & pos.color_pieces(pos.side()))
+    return FEN_OPPONENT_IN_CHECK;
   return FEN_OK;
 }
 
 const char* text_of_fen_problem(FenProblem problem) {
   switch (problem) {
-    case FEN_OK: return "the position is usable";
-    case FEN_BAD_PLACEMENT: return "the piece placement does not describe 64 squares";
-    case FEN_NO_SIDE: return "the side to move is missing";
-    case FEN_KING_COUNT: return "each side needs exactly one king";
-    case FEN_PAWN_ON_EDGE: return "a pawn stands on the first or last rank";
+    case FEN_OK:
+      return "the position is usable";
+    case FEN_BAD_PLACEMENT:
+      return "the piece placement does not describe 64 squares";
+    case FEN_NO_SIDE:
+      return "the side to move is missing";
+    case FEN_KING_COUNT:
+      return "each side needs exactly one king";
+    case FEN_PAWN_ON_EDGE:
+      return "a pawn stands on the first or last rank";
     case FEN_TOO_MANY:
       return "a side has more than 16 pieces, more than 8 pawns or more promoted pieces than "
              "missing pawns";
-    case FEN_OPPONENT_IN_CHECK: return "the side not to move is in check";
+    case FEN_OPPONENT_IN_CHECK:
+      return "the side not to move is in check";
   }
   return "the position is not usable";
 }

@@ -16,17 +16,22 @@ inline Square captured_pawn_square(Color us, Square to) { return us == WHITE ? t
 Bitboard Position::attackers(Square s, Bitboard occ) const {
   return (LeaperAttacks[W_PAWN][s] & pieces(BLACK, PAWN)) |
          (LeaperAttacks[B_PAWN][s] & pieces(WHITE, PAWN)) |
-         (LeaperAttacks[KNIGHT][s] & type_pieces(KNIGHT)) | (LeaperAttacks[KING][s] & type_pieces(KING)) |
+         (LeaperAttacks[KNIGHT][s] & type_pieces(KNIGHT)) |
+         (LeaperAttacks[KING][s] & type_pieces(KING)) |
          (rook_attacks(s, occ) & type_pieces(ROOK, QUEEN)) |
          (bishop_attacks(s, occ) & type_pieces(BISHOP, QUEEN));
 }
 
 Bitboard Position::piece_attacks(Piece p, Square s, Bitboard occ) const {
   switch (type_of(p)) {
-    case BISHOP: return bishop_attacks(s, occ);
-    case ROOK: return rook_attacks(s, occ);
-    case QUEEN: return queen_attacks(s, occ);
-    default: return LeaperAttacks[p][s];
+    case BISHOP:
+      return bishop_attacks(s, occ);
+    case ROOK:
+      return rook_attacks(s, occ);
+    case QUEEN:
+      return queen_attacks(s, occ);
+    default:
+      return LeaperAttacks[p][s];
   }
 }
 
@@ -81,7 +86,8 @@ bool Position::gives_check(Move m, const CheckContext& ctx) const {
   }
 
   switch (kind_of(m)) {
-    case NORMAL: return false;
+    case NORMAL:
+      return false;
     case PROMOTION:
       return piece_attacks(make_piece(us, promotion_type(m)), to, occupied ^ SquareMask[from]) &
              SquareMask[ctx.enemy_king];
@@ -146,8 +152,8 @@ bool Position::is_plausible(Move m) const {
     if (us == WHITE ? to <= from : to >= from) return false;
     if (rank_of(to) == RANK_1 || rank_of(to) == RANK_8) return false;
     const int step = us == WHITE ? to - from : from - to;
-    const int file_gap = file_of(from) > file_of(to) ? file_of(from) - file_of(to)
-                                                     : file_of(to) - file_of(from);
+    const int file_gap =
+        file_of(from) > file_of(to) ? file_of(from) - file_of(to) : file_of(to) - file_of(from);
     switch (step) {
       case 7:
       case 9:
@@ -163,13 +169,15 @@ bool Position::is_plausible(Move m) const {
           return false;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
   // 6. In check the move must answer it.
   if (!in_check()) return true;
-  if (type_of(piece) == KING) return !(attackers(to, occupied ^ SquareMask[from]) & color_pieces(them));
+  if (type_of(piece) == KING)
+    return !(attackers(to, occupied ^ SquareMask[from]) & color_pieces(them));
   const Bitboard checking = checkers();
   if (several(checking)) return false;
   const Square checker = lsb(checking);

@@ -46,9 +46,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     Square kto, rto;
     castling_destinations(us, kfrom, rfrom, kto, rto);
     const Piece king = make_piece(us, KING), rook = make_piece(us, ROOK);
-    color_occupancy[us] =
-        (color_occupancy[us] & ~SquareMask[kfrom] & ~SquareMask[rfrom]) | SquareMask[kto] |
-        SquareMask[rto];
+    color_occupancy[us] = (color_occupancy[us] & ~SquareMask[kfrom] & ~SquareMask[rfrom]) |
+                          SquareMask[kto] | SquareMask[rto];
     type_occupancy[ROOK] = (type_occupancy[ROOK] & ~SquareMask[rfrom]) | SquareMask[rto];
     type_occupancy[KING] = (type_occupancy[KING] & ~SquareMask[kfrom]) | SquareMask[kto];
     occupied = color_occupancy[WHITE] | color_occupancy[BLACK];
@@ -154,7 +153,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
       piece_squares[qp][piece_count[qp]] = to;
       k ^= Zobrist[our_pawn][to] ^ Zobrist[qp][to];
       state->pawn_key ^= Zobrist[our_pawn][to];
-      state->material_key ^= Zobrist[our_pawn][piece_count[our_pawn]] ^ Zobrist[qp][piece_count[qp]];
+      state->material_key ^=
+          Zobrist[our_pawn][piece_count[our_pawn]] ^ Zobrist[qp][piece_count[qp]];
       piece_count[qp] += 1;
       state->psq_score += PieceSquare[qp][to] - PieceSquare[our_pawn][to];
       state->non_pawn_material[us] += MgPieceValue[q];

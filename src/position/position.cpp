@@ -90,7 +90,9 @@ Score piece_square_base(PieceType pt, Square s) {
   return PieceSquareHalf[pt][rank_of(s)][f < FILE_E ? f : FILE_H - f];
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Piece code of a FEN letter, or NO_PIECE for any other character.
 Piece piece_of_letter(char c) {
@@ -275,9 +277,9 @@ void Position::compute_state_from_scratch() {
   state->psq_score = full_psq_score();
   state->non_pawn_material[WHITE] = full_non_pawn_material(WHITE);
   state->non_pawn_material[BLACK] = full_non_pawn_material(BLACK);
-  state->checkers = count(side_to_move, KING) == 1
-                        ? attackers(king_square(side_to_move)) & color_pieces(opponent(side_to_move))
-                        : 0;
+  state->checkers = count(side_to_move, KING) == 1 ? attackers(king_square(side_to_move)) &
+                                                         color_pieces(opponent(side_to_move))
+                                                   : 0;
 }
 
 std::string Position::fen_text() const {
@@ -299,8 +301,7 @@ std::string Position::fen_text() const {
   }
   fen += side_to_move == WHITE ? " w " : " b ";
 
-  const CastlingRight order[4] = {WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE,
-                                  BLACK_QUEENSIDE};
+  const CastlingRight order[4] = {WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE};
   const char standard_letters[4] = {'K', 'Q', 'k', 'q'};
   bool any = false;
   for (int j = 0; j < 4; ++j) {
@@ -347,8 +348,7 @@ void Position::flip() {
     if (copy.board[s] != NO_PIECE) place_piece(copy.board[s] ^ 8, s ^ 56);
   side_to_move = opponent(copy.side_to_move);
 
-  const CastlingRight order[4] = {WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE,
-                                  BLACK_QUEENSIDE};
+  const CastlingRight order[4] = {WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE};
   for (CastlingRight r : order)
     if (copy.can_castle(r)) {
       const Color owner = (r & (WHITE_KINGSIDE | WHITE_QUEENSIDE)) ? WHITE : BLACK;
@@ -369,8 +369,9 @@ std::string Position::print_board() const {
       const Piece p = board[s];
       const char frame = (p != NO_PIECE && color_of(p) == BLACK) ? '=' : ' ';
       const bool dark = ((s ^ (s >> 3)) & 1) == 0;
-      const char letter =
-          p != NO_PIECE ? PieceLetters[p] : PieceLetters[dark ? EMPTY_DARK_LETTER : EMPTY_LIGHT_LETTER];
+      const char letter = p != NO_PIECE
+                              ? PieceLetters[p]
+                              : PieceLetters[dark ? EMPTY_DARK_LETTER : EMPTY_LIGHT_LETTER];
       text += frame;
       text += letter;
       text += frame;
@@ -452,5 +453,6 @@ bool Position::position_is_ok() const {
          state->material_key == full_material_key() && state->psq_score == full_psq_score() &&
          state->non_pawn_material[WHITE] == full_non_pawn_material(WHITE) &&
          state->non_pawn_material[BLACK] == full_non_pawn_material(BLACK) &&
-         state->checkers == (attackers(king_square(side_to_move)) & color_pieces(opponent(side_to_move)));
+         state->checkers ==
+             (attackers(king_square(side_to_move)) & color_pieces(opponent(side_to_move)));
 }

@@ -154,9 +154,7 @@ class Position {
   bool is_capture(Move m) const {
     return (board[to_square(m)] != NO_PIECE && kind_of(m) != CASTLING) || kind_of(m) == EN_PASSANT;
   }
-  bool is_capture_or_promotion(Move m) const {
-    return kind_of(m) == PROMOTION || is_capture(m);
-  }
+  bool is_capture_or_promotion(Move m) const { return kind_of(m) == PROMOTION || is_capture(m); }
 
   // Making and unmaking moves (make_move.cpp).
   void make_move(Move m, PositionState& new_state, const CheckContext& ctx, bool gives_check_flag);

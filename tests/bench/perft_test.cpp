@@ -64,8 +64,8 @@ std::vector<PerftRow> read_epd(const EpdFile& source) {
       int depth = 0;
       long long nodes = 0;
       if (std::sscanf(field.c_str(), " D%d %lld", &depth, &nodes) != 2) continue;
-      const std::string name = std::string(source.tag) + "_" + std::to_string(line_number) +
-                               "_D" + std::to_string(depth);
+      const std::string name = std::string(source.tag) + "_" + std::to_string(line_number) + "_D" +
+                               std::to_string(depth);
       rows.push_back({name, fen, source.chess960, depth, nodes});
     }
   }
@@ -95,8 +95,8 @@ TEST_P(PerftTest, MatchesPublishedCount) {
   EXPECT_EQ(count_leaves(row), row.nodes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Published, PerftTest, ::testing::ValuesIn(rows_between(0, DEFAULT_NODE_LIMIT)),
-                         row_name);
+INSTANTIATE_TEST_SUITE_P(Published, PerftTest,
+                         ::testing::ValuesIn(rows_between(0, DEFAULT_NODE_LIMIT)), row_name);
 
 class PerftSlowTest : public ::testing::TestWithParam<PerftRow> {};
 
@@ -118,7 +118,8 @@ TEST(PerftData, EveryFileHasRows) {
 // The routine leaves the position as it found it.
 TEST(Perft, RestoresThePosition) {
   Position pos;
-  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const std::string kiwipete =
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   pos.set_from_fen(kiwipete, false);
   const Key key = pos.key();
   const PositionState* const state = pos.state;

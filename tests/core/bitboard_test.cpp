@@ -53,7 +53,8 @@ TEST(Bitboards, SliderAttacksOnEdgeCases) {
   EXPECT_EQ(popcount(bishop_attacks(SQ_D4, 0)), 13);
   EXPECT_EQ(rook_attacks(SQ_A1, squares({SQ_A3, SQ_C1})), squares({SQ_A2, SQ_A3, SQ_B1, SQ_C1}));
   // Occupancy outside the relevant mask (edges, the square itself) changes nothing.
-  EXPECT_EQ(rook_attacks(SQ_D4, squares({SQ_D4, SQ_A4, SQ_H4, SQ_D1, SQ_D8})), rook_attacks(SQ_D4, 0));
+  EXPECT_EQ(rook_attacks(SQ_D4, squares({SQ_D4, SQ_A4, SQ_H4, SQ_D1, SQ_D8})),
+            rook_attacks(SQ_D4, 0));
   EXPECT_EQ(bishop_attacks(SQ_D4, squares({SQ_D4, SQ_A1, SQ_H8, SQ_A7, SQ_G1})),
             bishop_attacks(SQ_D4, 0));
   EXPECT_EQ(queen_attacks(SQ_D4, 0), EmptyBoardAttacks[QUEEN][SQ_D4]);

@@ -39,8 +39,10 @@ constexpr const char* PROMOTING_WITH_ROOM = "8/1k2P3/8/8/8/8/8/K7 w - - 0 1";
 
 const ParseCase PARSE_CASES[] = {
     {"plain_move", START_FEN, false, "e2e4", encode_move(SQ_E2, SQ_E4)},
-    {"promotion_lower_case", PROMOTING_WITH_ROOM, false, "e7e8q", encode_promotion(SQ_E7, SQ_E8, QUEEN)},
-    {"promotion_knight", PROMOTING_WITH_ROOM, false, "e7e8n", encode_promotion(SQ_E7, SQ_E8, KNIGHT)},
+    {"promotion_lower_case", PROMOTING_WITH_ROOM, false, "e7e8q",
+     encode_promotion(SQ_E7, SQ_E8, QUEEN)},
+    {"promotion_knight", PROMOTING_WITH_ROOM, false, "e7e8n",
+     encode_promotion(SQ_E7, SQ_E8, KNIGHT)},
     {"promotion_upper_case_refused", PROMOTING_WITH_ROOM, false, "e7e8Q", NO_MOVE},
     {"promotion_without_letter_refused", PROMOTING_WITH_ROOM, false, "e7e8", NO_MOVE},
     {"blocked_promotion_refused", PROMOTING, false, "e7e8q", NO_MOVE},
@@ -97,7 +99,9 @@ struct SanCase {
   const char* san;
 };
 
-void PrintTo(const SanCase& c, std::ostream* os) { *os << c.name << ": " << c.fen << " " << c.move; }
+void PrintTo(const SanCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.fen << " " << c.move;
+}
 
 constexpr const char* THREE_QUEENS = "4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1";
 

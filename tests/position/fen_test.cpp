@@ -31,8 +31,13 @@ TEST(Fen, StartPositionCastlingMasks) {
   pos.set_from_fen(START_FEN, false);
   EXPECT_EQ(pos.castling_rights(), ALL_CASTLING_RIGHTS);
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
-    const int expected = s == SQ_E1 ? 10 : s == SQ_A1 ? 11 : s == SQ_H1 ? 14 : s == SQ_E8 ? 5
-                       : s == SQ_A8 ? 7 : s == SQ_H8 ? 13 : 15;
+    const int expected = s == SQ_E1   ? 10
+                         : s == SQ_A1 ? 11
+                         : s == SQ_H1 ? 14
+                         : s == SQ_E8 ? 5
+                         : s == SQ_A8 ? 7
+                         : s == SQ_H8 ? 13
+                                      : 15;
     EXPECT_EQ(pos.castling_mask[s], expected) << square_name(s);
   }
 }
@@ -54,29 +59,73 @@ constexpr Square NONE = NO_SQUARE;
 
 const CastlingCase CASTLING_CASES[] = {
     {"standard_kqkq", START_FEN, false, 15, {SQ_H1, SQ_H8, SQ_A1, SQ_A8}, "KQkq"},
-    {"standard_by_files", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", false, 15,
-     {SQ_H1, SQ_H8, SQ_A1, SQ_A8}, "KQkq"},
+    {"standard_by_files",
+     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1",
+     false,
+     15,
+     {SQ_H1, SQ_H8, SQ_A1, SQ_A8},
+     "KQkq"},
     {"chess960_writes_files", START_FEN, true, 15, {SQ_H1, SQ_H8, SQ_A1, SQ_A8}, "HAha"},
-    {"xfen_king_off_the_e_file", "r1k1r2q/p1ppp1pp/8/8/8/8/P1PPP1PP/R1K1R2Q w KQkq - 0 1", true,
-     15, {SQ_E1, SQ_E8, SQ_A1, SQ_A8}, "EAea"},
-    {"xfen_takes_outermost_rook", "4k3/8/8/8/8/8/8/R3KR1R w KQ - 0 1", true, 5,
-     {SQ_H1, NONE, SQ_A1, NONE}, "HA"},
-    {"shredder_inner_rook", "4k3/8/8/8/8/8/8/R3KR1R w FA - 0 1", true, 5,
-     {SQ_F1, NONE, SQ_A1, NONE}, "FA"},
-    {"shredder_rooks_beside_king", "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
-     true, 15, {SQ_H1, SQ_H8, SQ_F1, SQ_F8}, "HFhf"},
-    {"king_off_first_rank", "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", false, 0, {NONE, NONE, NONE, NONE},
+    {"xfen_king_off_the_e_file",
+     "r1k1r2q/p1ppp1pp/8/8/8/8/P1PPP1PP/R1K1R2Q w KQkq - 0 1",
+     true,
+     15,
+     {SQ_E1, SQ_E8, SQ_A1, SQ_A8},
+     "EAea"},
+    {"xfen_takes_outermost_rook",
+     "4k3/8/8/8/8/8/8/R3KR1R w KQ - 0 1",
+     true,
+     5,
+     {SQ_H1, NONE, SQ_A1, NONE},
+     "HA"},
+    {"shredder_inner_rook",
+     "4k3/8/8/8/8/8/8/R3KR1R w FA - 0 1",
+     true,
+     5,
+     {SQ_F1, NONE, SQ_A1, NONE},
+     "FA"},
+    {"shredder_rooks_beside_king",
+     "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+     true,
+     15,
+     {SQ_H1, SQ_H8, SQ_F1, SQ_F8},
+     "HFhf"},
+    {"king_off_first_rank",
+     "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1",
+     false,
+     0,
+     {NONE, NONE, NONE, NONE},
      "-"},
-    {"no_rook_on_that_side", "4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", false, 1,
-     {SQ_H1, NONE, NONE, NONE}, "K"},
-    {"enemy_rook_does_not_count", "4k3/8/8/8/8/8/8/r3K2R w KQ - 0 1", false, 1,
-     {SQ_H1, NONE, NONE, NONE}, "K"},
-    {"file_letter_on_empty_square", "4k3/8/8/8/8/8/8/R3K2R w G - 0 1", true, 0,
-     {NONE, NONE, NONE, NONE}, "-"},
-    {"black_queen_side_only", "r3k3/8/8/8/8/8/8/4K3 w kq - 0 1", false, 8,
-     {NONE, NONE, NONE, SQ_A8}, "q"},
-    {"stray_and_repeated_letters", "r3k2r/8/8/8/8/8/8/R3K2R w KxKQQ - 0 1", false, 5,
-     {SQ_H1, NONE, SQ_A1, NONE}, "KQ"},
+    {"no_rook_on_that_side",
+     "4k3/8/8/8/8/8/8/4K2R w KQ - 0 1",
+     false,
+     1,
+     {SQ_H1, NONE, NONE, NONE},
+     "K"},
+    {"enemy_rook_does_not_count",
+     "4k3/8/8/8/8/8/8/r3K2R w KQ - 0 1",
+     false,
+     1,
+     {SQ_H1, NONE, NONE, NONE},
+     "K"},
+    {"file_letter_on_empty_square",
+     "4k3/8/8/8/8/8/8/R3K2R w G - 0 1",
+     true,
+     0,
+     {NONE, NONE, NONE, NONE},
+     "-"},
+    {"black_queen_side_only",
+     "r3k3/8/8/8/8/8/8/4K3 w kq - 0 1",
+     false,
+     8,
+     {NONE, NONE, NONE, SQ_A8},
+     "q"},
+    {"stray_and_repeated_letters",
+     "r3k2r/8/8/8/8/8/8/R3K2R w KxKQQ - 0 1",
+     false,
+     5,
+     {SQ_H1, NONE, SQ_A1, NONE},
+     "KQ"},
 };
 
 class CastlingFieldTest : public ::testing::TestWithParam<CastlingCase> {};
@@ -119,12 +168,12 @@ const ReadCase READ_CASES[] = {
     {"no_castling_or_ep_field", "4k3/8/8/8/8/8/8/4K3 b", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", 0, 1},
     {"ep_nobody_can_take", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0, 1},
-    {"ep_kept_for_capturer", "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
-     0, 1},
-    {"ep_wrong_rank_ignored", "4k3/8/8/3pP3/8/8/8/4K3 w - e5 2 3", "4k3/8/8/3pP3/8/8/8/4K3 w - - 2 3",
-     2, 4},
-    {"ep_without_pushed_pawn", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/4P3/8/8/8/4K3 w - - 0 1",
-     0, 0},
+    {"ep_kept_for_capturer", "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
+     "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 0, 1},
+    {"ep_wrong_rank_ignored", "4k3/8/8/3pP3/8/8/8/4K3 w - e5 2 3",
+     "4k3/8/8/3pP3/8/8/8/4K3 w - - 2 3", 2, 4},
+    {"ep_without_pushed_pawn", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
+     "4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", 0, 0},
     {"side_other_than_w_is_black", "4k3/8/8/8/8/8/8/4K3 W - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1",
      0, 1},
     {"move_number_zero", "4k3/8/8/8/8/8/8/4K3 w - - 0 0", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0},
@@ -210,8 +259,7 @@ const CheckCase CHECK_CASES[] = {
     {"pawn_on_last_rank", "p3k3/8/8/8/8/8/8/4K3 w - - 0 1", FEN_PAWN_ON_EDGE},
     {"nine_pawns", "4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", FEN_TOO_MANY},
     {"seventeen_pieces", "4k3/8/8/8/8/NNN5/PPPPPPPP/RNBQKBNR w - - 0 1", FEN_TOO_MANY},
-    {"more_promotions_than_missing_pawns", "4k3/8/8/8/8/PP6/QQQPPPPP/4K3 w - - 0 1",
-     FEN_TOO_MANY},
+    {"more_promotions_than_missing_pawns", "4k3/8/8/8/8/PP6/QQQPPPPP/4K3 w - - 0 1", FEN_TOO_MANY},
     {"promotions_within_missing_pawns", "4k3/8/8/8/8/8/QQ1PPPPP/4K3 w - - 0 1", FEN_OK},
     {"side_not_to_move_in_check", "4k3/8/8/8/8/8/8/R3K2r b - - 0 1", FEN_OPPONENT_IN_CHECK},
 };
@@ -219,7 +267,8 @@ const CheckCase CHECK_CASES[] = {
 class CheckFenTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckFenTest, NamesTheProblem) {
-  EXPECT_EQ(check_fen(GetParam().fen), GetParam().problem) << text_of_fen_problem(check_fen(GetParam().fen));
+  EXPECT_EQ(check_fen(GetParam().fen), GetParam().problem)
+      << text_of_fen_problem(check_fen(GetParam().fen));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckFenTest, ::testing::ValuesIn(CHECK_CASES),
@@ -239,15 +288,25 @@ std::string mutate(const std::string& seed, RandomGenerator& rng) {
   // Half of the texts keep their placement and have only the later fields edited.
   const size_t first = rng.next_random() % 2 ? 0 : text.find(' ');
   for (int e = 0; e < edits; ++e) {
-    const size_t at = first >= text.size() ? text.size()
-                                            : first + rng.next_random() % (text.size() - first);
+    const size_t at =
+        first >= text.size() ? text.size() : first + rng.next_random() % (text.size() - first);
     const char c = FUZZ_ALPHABET[rng.next_random() % (sizeof(FUZZ_ALPHABET) - 1)];
     switch (rng.next_random() % 5) {
-      case 0: if (at < text.size()) text[at] = c; break;
-      case 1: text.insert(text.begin() + at, c); break;
-      case 2: if (!text.empty()) text.erase(at, 1); break;
-      case 3: text.resize(at); break;
-      default: text.insert(at, text.substr(at, rng.next_random() % 12)); break;
+      case 0:
+        if (at < text.size()) text[at] = c;
+        break;
+      case 1:
+        text.insert(text.begin() + at, c);
+        break;
+      case 2:
+        if (!text.empty()) text.erase(at, 1);
+        break;
+      case 3:
+        text.resize(at);
+        break;
+      default:
+        text.insert(at, text.substr(at, rng.next_random() % 12));
+        break;
     }
   }
   return text;
@@ -290,8 +349,8 @@ TEST(FenFuzz, AnyTextIsReadSafely) {
   RandomGenerator rng;
   int usable = 0;
   for (int round = 0; round < FUZZ_ROUNDS; ++round) {
-    const std::string text = round % 4 == 0 ? random_text(rng)
-                                            : mutate(seeds[round % seeds.size()], rng);
+    const std::string text =
+        round % 4 == 0 ? random_text(rng) : mutate(seeds[round % seeds.size()], rng);
     exercise(text, round % 2 == 1, usable);
     if (HasFatalFailure()) return;
   }

@@ -63,10 +63,10 @@ TEST(Plausibility, EveryCodeAgreesWithTheLegalList) {
     walk_tree(pos, ALL_CODES_WALK_PLIES, expect_codes_match_legal_list);
   }
   const char* const special[] = {
-      "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",   // en passant that answers a check
-      "1b1k4/8/8/1rPpK3/8/8/8/8 w - d6 0 1",  // en passant out of check, pinned on the rank
-      "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",     // en passant that exposes the own king
-      "4k3/8/8/8/8/5n2/4r3/R3K2R w KQ - 0 1",  // double check, castling rights kept
+      "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",        // en passant that answers a check
+      "1b1k4/8/8/1rPpK3/8/8/8/8 w - d6 0 1",       // en passant out of check, pinned on the rank
+      "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",          // en passant that exposes the own king
+      "4k3/8/8/8/8/5n2/4r3/R3K2R w KQ - 0 1",      // double check, castling rights kept
       "r3k2r/1P6/8/8/8/8/6p1/R3K2R b KQkq - 0 1",  // promotions by push and capture
   };
   for (const char* fen : special) {
@@ -86,7 +86,8 @@ void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name << ": " << c.fe
 
 const PinCase PIN_CASES[] = {
     {"rank_pin", "4k3/8/8/8/8/8/8/4K1Nr w - - 0 1", square_bb(SQ_G1)},
-    {"file_and_diagonal", "4r2k/8/8/b7/8/8/3NB3/4K3 w - - 0 1", square_bb(SQ_D2) | square_bb(SQ_E2)},
+    {"file_and_diagonal", "4r2k/8/8/b7/8/8/3NB3/4K3 w - - 0 1",
+     square_bb(SQ_D2) | square_bb(SQ_E2)},
     {"two_blockers_no_pin", "4r2k/8/8/8/8/4N3/4B3/4K3 w - - 0 1", 0},
     {"enemy_blocker_no_pin", "4r2k/8/8/8/8/8/4p3/4K3 w - - 0 1", 0},
     {"own_slider_does_not_pin", "4k3/8/8/8/4R3/8/4N3/4K3 w - - 0 1", 0},
@@ -120,13 +121,17 @@ void PrintTo(const LegalityCase& c, std::ostream* os) { *os << c.name << ": " <<
 const LegalityCase LEGALITY_CASES[] = {
     {"en_passant_exposes_king_on_rank", "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",
      encode_en_passant(SQ_E5, SQ_D6), false},
-    {"en_passant_allowed", "8/8/8/K2pP3/8/8/8/7k w - d6 0 1", encode_en_passant(SQ_E5, SQ_D6), true},
+    {"en_passant_allowed", "8/8/8/K2pP3/8/8/8/7k w - d6 0 1", encode_en_passant(SQ_E5, SQ_D6),
+     true},
     {"pinned_rook_along_pin", "4r3/8/8/8/8/8/4R3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E5), true},
     {"pinned_rook_captures_pinner", "4r3/8/8/8/8/8/4R3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E8),
      true},
-    {"pinned_rook_leaves_line", "4r3/8/8/8/8/8/4R3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_D2), false},
-    {"pinned_knight_never_moves", "4r3/8/8/8/8/8/4N3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_C3), false},
-    {"pinned_pawn_push_along_file", "4r3/8/8/8/8/8/4P3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E4), true},
+    {"pinned_rook_leaves_line", "4r3/8/8/8/8/8/4R3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_D2),
+     false},
+    {"pinned_knight_never_moves", "4r3/8/8/8/8/8/4N3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_C3),
+     false},
+    {"pinned_pawn_push_along_file", "4r3/8/8/8/8/8/4P3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E4),
+     true},
     {"king_steps_into_attack", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", encode_move(SQ_E1, SQ_E2), false},
     // is_legal alone accepts the step back along the checking rook's line; the king still
     // blocks its own x-ray. Evasion generation never produces it.
@@ -166,12 +171,15 @@ struct PlausibleCase {
 void PrintTo(const PlausibleCase& c, std::ostream* os) { *os << c.name << ": " << c.fen; }
 
 const PlausibleCase PLAUSIBLE_CASES[] = {
-    {"from_square_holds_enemy", "4k3/8/8/8/8/8/4n3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_G3), false},
+    {"from_square_holds_enemy", "4k3/8/8/8/8/8/4n3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_G3),
+     false},
     {"double_push_across_piece", "4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E4),
      false},
-    {"double_push_onto_piece", "4k3/8/8/8/4n3/8/4P3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E4), false},
+    {"double_push_onto_piece", "4k3/8/8/8/4n3/8/4P3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E4),
+     false},
     {"double_push_free", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", encode_move(SQ_E2, SQ_E4), true},
-    {"normal_move_onto_last_rank", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", encode_move(SQ_A7, SQ_A8), false},
+    {"normal_move_onto_last_rank", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", encode_move(SQ_A7, SQ_A8),
+     false},
     {"promotion_bits_on_normal_move", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
      encode_move(SQ_E2, SQ_E3) | 0x3000, false},
     {"pawn_capture_wraps_board_edge", "4k3/8/8/8/8/p7/7P/4K3 w - - 0 1", encode_move(SQ_H2, SQ_A3),
@@ -179,9 +187,10 @@ const PlausibleCase PLAUSIBLE_CASES[] = {
     {"pawn_moves_backwards", "4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", encode_move(SQ_E3, SQ_E2), false},
     {"double_check_blocks_nothing", "4k3/8/8/8/8/5n2/4r3/R3K3 w - - 0 1", encode_move(SQ_A1, SQ_A2),
      false},
-    {"double_check_capture_rejected", "4k3/8/8/8/8/5n2/R3r3/4K3 w - - 0 1", encode_move(SQ_A2, SQ_E2),
+    {"double_check_capture_rejected", "4k3/8/8/8/8/5n2/R3r3/4K3 w - - 0 1",
+     encode_move(SQ_A2, SQ_E2), false},
+    {"double_check_king_escapes", "4k3/8/8/8/8/5n2/4r3/4K3 w - - 0 1", encode_move(SQ_E1, SQ_F2),
      false},
-    {"double_check_king_escapes", "4k3/8/8/8/8/5n2/4r3/4K3 w - - 0 1", encode_move(SQ_E1, SQ_F2), false},
     {"single_check_block", "4k3/8/8/8/8/8/8/R3K2r w - - 0 1", encode_move(SQ_A1, SQ_F1), false},
     {"single_check_capture", "4k3/8/8/8/8/8/8/4K2r w - - 0 1", encode_move(SQ_E1, SQ_D2), true},
 };
@@ -320,7 +329,9 @@ struct DrawCase {
   bool drawn;
 };
 
-void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name << ": " << c.fen << " " << c.moves; }
+void PrintTo(const DrawCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.fen << " " << c.moves;
+}
 
 constexpr const char* KNIGHTS = "4k1n1/8/8/8/8/8/8/4K1N1 w - - 0 1";
 
@@ -337,12 +348,11 @@ const DrawCase DRAW_CASES[] = {
     {"fifty_moves_but_mated", "4R2k/6pp/8/8/8/8/8/K7 b - - 100 80", "", false},
     {"repetition_after_four_plies", KNIGHTS, "g1f3 g8f6 f3g1 f6g8", true},
     {"no_repetition_after_three", KNIGHTS, "g1f3 g8f6 f3g1", false},
-    {"repetition_after_eight_plies", KNIGHTS, "g1f3 g8f6 f3d4 f6d5 d4f3 d5f6 f3g1 f6g8",
-     true},
+    {"repetition_after_eight_plies", KNIGHTS, "g1f3 g8f6 f3d4 f6d5 d4f3 d5f6 f3g1 f6g8", true},
     {"repetition_after_rule50_carry", "4k1n1/8/8/8/8/8/8/4K1N1 w - - 20 1", "g1f3 g8f6 f3g1 f6g8",
      true},
-    {"repetition_after_pawn_move", "4k1n1/8/8/8/8/8/4P3/4K1N1 w - - 0 1", "e2e3 g8f6 g1f3 f6g8 f3g1",
-     true},
+    {"repetition_after_pawn_move", "4k1n1/8/8/8/8/8/4P3/4K1N1 w - - 0 1",
+     "e2e3 g8f6 g1f3 f6g8 f3g1", true},
     {"null_moves_between", KNIGHTS, "g1f3 g8f6 null f6g8 f3g1 null", false},
     {"repetition_after_null_move", KNIGHTS, "null g8f6 g1f3 f6g8 f3g1", true},
 };

@@ -66,8 +66,8 @@ struct Snapshot {
            piece_count == o.piece_count && list_squares == o.list_squares && side == o.side &&
            state == o.state && key == o.key && pawn_key == o.pawn_key &&
            material_key == o.material_key && psq == o.psq && npm_white == o.npm_white &&
-           npm_black == o.npm_black && castling == o.castling && rule50 == o.rule50 &&
-           ep == o.ep && checkers == o.checkers;
+           npm_black == o.npm_black && castling == o.castling && rule50 == o.rule50 && ep == o.ep &&
+           checkers == o.checkers;
   }
 };
 
@@ -143,7 +143,8 @@ TEST_P(TreeWalkTest, UnmakeRestoresThePosition) {
       ASSERT_EQ(node.state->previous, before.state);
       ASSERT_TRUE(node.position_is_ok()) << uci_move_text(sm.move, node.is_chess960());
       node.unmake_move(sm.move);
-      ASSERT_TRUE(Snapshot(node) == before) << node.fen_text() << " " << uci_move_text(sm.move, node.is_chess960());
+      ASSERT_TRUE(Snapshot(node) == before)
+          << node.fen_text() << " " << uci_move_text(sm.move, node.is_chess960());
       ASSERT_TRUE(lists_agree(node));
 
       node.make_move(sm.move, st);
@@ -203,7 +204,8 @@ const MoveCase MOVE_CASES[] = {
      "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1"},
     {"en_passant_capture", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 5 1", false, "e5d6",
      "4k3/8/3P4/8/8/8/8/4K3 b - - 0 1"},
-    {"rook_takes_rook_drops_both_rights", ROOKS, false, "a1a8", "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1"},
+    {"rook_takes_rook_drops_both_rights", ROOKS, false, "a1a8",
+     "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1"},
     {"king_move_drops_both_rights", ROOKS, false, "e1e2", "r3k2r/8/8/8/8/8/4K3/R6R b kq - 1 1"},
     {"rook_move_drops_its_right", ROOKS, false, "h1h5", "r3k2r/8/8/7R/8/8/8/R3K3 b Qkq - 1 1"},
     {"quiet_rook_move_counts", ROOKS, false, "a1b1", "r3k2r/8/8/8/8/8/8/1R2K2R b Kkq - 1 1"},
