@@ -25,7 +25,7 @@ Value Position::static_exchange(Move m) const {
 
   // 2. The first victim: the piece on the target, or the pawn taken en passant.
   if (kind_of(m) == EN_PASSANT) {
-    const Square capsq = stm == WHITE ? to - 8 : to + 8;
+    const Square capsq = en_passant_victim(stm, to);
     occ = occupied ^ SquareMask[from] ^ SquareMask[capsq];
     first_victim = MgPieceValue[PAWN];
   } else {

@@ -9,7 +9,19 @@ constexpr Value MATERIAL_DRAW_LIMIT = 837;  // below: at most one minor piece in
 constexpr int FIFTY_MOVE_PLIES = 100;
 constexpr int MIN_REPETITION_DISTANCE = 4;
 
-inline Square captured_pawn_square(Color us, Square to) { return us == WHITE ? to - 8 : to + 8; }
+// Own pieces standing alone between the king of `king_color` and a slider of `slider_color`.
+Bitboard blockers_of(const Position& pos, Color king_color, Color slider_color,
+                     Color blocker_color) {
+  const Square k = pos.king_square(king_color);
+  Bitboard result = 0;
+  Bitboard candidates = (pos.pieces(slider_color, BISHOP, QUEEN) & EmptyBoardAttacks[BISHOP][k]) |
+                        (pos.pieces(slider_color, ROOK, QUEEN) & EmptyBoardAttacks[ROOK][k]);
+  while (candidates) {
+    const Bitboard b = Between[k][take_lowest(candidates)] & pos.pieces();
+    if (b && !several(b) && (b & pos.color_pieces(blocker_color))) result |= b;
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -33,20 +45,6 @@ Bitboard Position::piece_attacks(Piece p, Square s, Bitboard occ) const {
     default:
       return LeaperAttacks[p][s];
   }
-}
-
-// Own pieces standing alone between the king of `king_color` and a slider of `slider_color`.
-static Bitboard blockers_of(const Position& pos, Color king_color, Color slider_color,
-                            Color blocker_color) {
-  const Square k = pos.king_square(king_color);
-  Bitboard result = 0;
-  Bitboard candidates = (pos.pieces(slider_color, BISHOP, QUEEN) & EmptyBoardAttacks[BISHOP][k]) |
-                        (pos.pieces(slider_color, ROOK, QUEEN) & EmptyBoardAttacks[ROOK][k]);
-  while (candidates) {
-    const Bitboard b = Between[k][take_lowest(candidates)] & pos.pieces();
-    if (b && !several(b) && (b & pos.color_pieces(blocker_color))) result |= b;
-  }
-  return result;
 }
 
 Bitboard Position::pinned_set() const {
@@ -114,7 +112,7 @@ bool Position::is_legal(Move m, Bitboard pinned) const {
 
   // 1. En passant: both pawns leave their squares, which can uncover a slider.
   if (kind_of(m) == EN_PASSANT) {
-    const Square capsq = captured_pawn_square(us, to);
+    const Square capsq = en_passant_victim(us, to);
     const Bitboard b = (occupied ^ SquareMask[from] ^ SquareMask[capsq]) | SquareMask[to];
     return !(rook_attacks(k, b) & pieces(them, ROOK, QUEEN)) &&
            !(bishop_attacks(k, b) & pieces(them, BISHOP, QUEEN));

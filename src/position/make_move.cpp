@@ -4,14 +4,6 @@
 
 #include "position/position.h"
 
-namespace {
-
-constexpr Score TEMPO_CHANGE = TEMPO_SCORE;
-
-inline Square captured_pawn_square(Color us, Square to) { return us == WHITE ? to - 8 : to + 8; }
-
-}  // namespace
-
 void Position::make_move(Move m, PositionState& new_state) {
   const CheckContext ctx = make_check_context();
   make_move(m, new_state, ctx, gives_check(m, ctx));
@@ -74,7 +66,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->key = k;
     side_to_move = them;
     state->checkers = attackers(king_square(them)) & color_occupancy[us];
-    state->psq_score += them == WHITE ? TEMPO_CHANGE : -TEMPO_CHANGE;
+    state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
     return;
   }
 
@@ -82,7 +74,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   PieceType captured = NO_PIECE_TYPE;
   Square capsq = to;
   if (kind_of(m) == EN_PASSANT) {
-    capsq = captured_pawn_square(us, to);
+    capsq = en_passant_victim(us, to);
     board[capsq] = NO_PIECE;
     captured = PAWN;
   } else {
@@ -184,7 +176,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
 
   // 8. Turn and the side-to-move half of the tempo bonus.
   side_to_move = them;
-  state->psq_score += them == WHITE ? TEMPO_CHANGE : -TEMPO_CHANGE;
+  state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
 }
 
 void Position::unmake_move(Move m) {
@@ -246,7 +238,7 @@ void Position::unmake_move(Move m) {
   }
 
   if (state->captured) {
-    const Square capsq = kind_of(m) == EN_PASSANT ? captured_pawn_square(us, to) : to;
+    const Square capsq = kind_of(m) == EN_PASSANT ? en_passant_victim(us, to) : to;
     const Piece cp = make_piece(them, state->captured);
     board[capsq] = cp;
     color_occupancy[them] |= SquareMask[capsq];
@@ -273,7 +265,7 @@ void Position::make_null_move(NullMoveBackup& backup) {
   state->halfmove_clock += 1;
   state->ep_square = NO_SQUARE;
   state->plies_from_null = 0;
-  state->psq_score += side_to_move == WHITE ? TEMPO_CHANGE : -TEMPO_CHANGE;
+  state->psq_score += side_to_move == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
 }
 
 void Position::unmake_null_move(const NullMoveBackup& backup) {

@@ -188,3 +188,6 @@ class Position {
 
 // Squares of a castling move: the king's and rook's destinations for a king-takes-rook code.
 void castling_destinations(Color us, Square kfrom, Square rfrom, Square& kto, Square& rto);
+
+// Square of the pawn taken by an en-passant capture of colour us landing on to.
+inline Square en_passant_victim(Color us, Square to) { return us == WHITE ? to - 8 : to + 8; }
