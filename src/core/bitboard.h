@@ -98,6 +98,12 @@ inline bool on_one_line(Square a, Square b, Square c) {
           (SquareMask[a] | SquareMask[b] | SquareMask[c])) != 0;
 }
 
+// Squares from a to b inclusive; both lie on one rank.
+inline Bitboard rank_span(Square a, Square b) {
+  const Square low = a < b ? a : b, high = a < b ? b : a;
+  return (SquareMask[high] << 1) - SquareMask[low];
+}
+
 inline bool opposite_colors(Square a, Square b) {
   return ((file_of(a) + rank_of(a) + file_of(b) + rank_of(b)) & 1) != 0;
 }

@@ -141,25 +141,16 @@ ScoredMove* generate_all_pieces(const Position& pos, ScoredMove* list, Color us,
   return generate_piece_moves<QUEEN>(pos, list, us, target);
 }
 
-// Squares from a to b inclusive, both on one rank.
-inline Bitboard rank_span(Square a, Square b) {
-  const Square low = a < b ? a : b, high = a < b ? b : a;
-  return (SquareMask[high] << 1) - SquareMask[low];
-}
-
 // Castling on one side, with the path empty and the king's path unattacked.
 ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, bool king_side) {
   const CastlingRight r = king_side ? kingside_right(us) : queenside_right(us);
   if (!pos.can_castle(r)) return list;
+  if (pos.castling_path[r] & pos.pieces()) return list;
   const Color them = opponent(us);
   const Square kfrom = pos.king_square(us), rfrom = pos.rook_of_right(r);
   Square kto, rto;
   castling_destinations(us, kfrom, rfrom, kto, rto);
-  const Bitboard own = SquareMask[kfrom] | SquareMask[rfrom];
-  const Bitboard king_path = rank_span(kfrom, kto);
-
-  if ((rank_span(rfrom, rto) | king_path) & pos.pieces() & ~own) return list;
-  for (Bitboard b = king_path; b;)
+  for (Bitboard b = rank_span(kfrom, kto); b;)
     if (pos.attackers(take_lowest(b)) & pos.color_pieces(them)) return list;
   if (pos.is_chess960() &&
       (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))

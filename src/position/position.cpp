@@ -142,6 +142,7 @@ void castling_destinations(Color us, Square kfrom, Square rfrom, Square& kto, Sq
 
 void Position::clear_all() {
   std::memset(castling_rook, 0, sizeof(castling_rook));
+  std::memset(castling_path, 0, sizeof(castling_path));
   game_ply = 0;
   thread_index = 0;
   chess960 = false;
@@ -191,6 +192,10 @@ void Position::add_castling_right(Color c, Square rook_square) {
   castling_mask[k] ^= r;
   castling_mask[rook_square] ^= r;
   castling_rook[r] = rook_square;
+  Square kto, rto;
+  castling_destinations(c, k, rook_square, kto, rto);
+  castling_path[r] =
+      (rank_span(k, kto) | rank_span(rook_square, rto)) & ~SquareMask[k] & ~SquareMask[rook_square];
 }
 
 void Position::set_from_fen(const std::string& fen, bool is_chess960) {
@@ -330,6 +335,7 @@ void Position::copy_position(const Position& source, int thread) {
   std::memcpy(list_index, source.list_index, sizeof(list_index));
   std::memcpy(castling_mask, source.castling_mask, sizeof(castling_mask));
   std::memcpy(castling_rook, source.castling_rook, sizeof(castling_rook));
+  std::memcpy(castling_path, source.castling_path, sizeof(castling_path));
   game_ply = source.game_ply;
   side_to_move = source.side_to_move;
   chess960 = source.chess960;

@@ -82,6 +82,7 @@ class Position {
   int list_index[64];
   int castling_mask[64];
   Square castling_rook[16];
+  Bitboard castling_path[16];  // by right: squares king and rook cross, which must be empty
   PositionState root_state;
   uint64_t nodes;
   int game_ply;
