@@ -27,6 +27,21 @@ inline Bitboard shift_capture_second(Bitboard b) {
   return Us == WHITE ? shift_up_left(b) : shift_down_right(b);
 }
 
+// Single pushes onto the squares of single, then double pushes onto those of twice.
+template <Color Us>
+inline ScoredMove* emit_pushes(ScoredMove* list, Bitboard single, Bitboard twice) {
+  constexpr int UP = Us == WHITE ? 8 : -8;
+  while (single) {
+    const Square to = take_lowest(single);
+    list = emit(list, encode_move(to - UP, to));
+  }
+  while (twice) {
+    const Square to = take_lowest(twice);
+    list = emit(list, encode_move(to - 2 * UP, to));
+  }
+  return list;
+}
+
 template <GenKind Kind>
 inline ScoredMove* emit_promotions(ScoredMove* list, Square from, Square to, Square enemy_king) {
   if (Kind == GEN_CAPTURES || Kind == GEN_PSEUDO_LEGAL || Kind == GEN_EVASIONS)
@@ -87,14 +102,7 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
       single &= target;
       twice &= target;
     }
-    while (single) {
-      const Square to = take_lowest(single);
-      list = emit(list, encode_move(to - UP, to));
-    }
-    while (twice) {
-      const Square to = take_lowest(twice);
-      list = emit(list, encode_move(to - 2 * UP, to));
-    }
+    list = emit_pushes<Us>(list, single, twice);
   }
 
   // 3. Promotions, by capture in both directions and by push.
@@ -219,7 +227,6 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
 template <Color Us>
 ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   constexpr Color Them = opponent(Us);
-  constexpr int UP = Us == WHITE ? 8 : -8;
   constexpr Bitboard RANK_7_MASK = Us == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
   constexpr Bitboard RANK_3_MASK = Us == WHITE ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
   const CheckContext ctx = pos.make_check_context();
@@ -247,14 +254,7 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   const Bitboard from_uncovering_twice = shift_forward<Us>(shift_forward<Us>(uncovering));
   single &= direct | from_uncovering_once;
   twice &= direct | from_uncovering_twice;
-  while (single) {
-    const Square to = take_lowest(single);
-    list = emit(list, encode_move(to - UP, to));
-  }
-  while (twice) {
-    const Square to = take_lowest(twice);
-    list = emit(list, encode_move(to - 2 * UP, to));
-  }
+  list = emit_pushes<Us>(list, single, twice);
   if (const Bitboard promoting = pawns & RANK_7_MASK)
     list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them),
                                                      empty, ek);
