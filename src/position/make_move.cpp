@@ -1,8 +1,8 @@
 // Making and unmaking moves: every representation of the Position is updated incrementally,
 // castling is carried out for any Chess960 placement, and null moves pass the turn.
-#include "position/position.h"
-
 #include <cassert>
+
+#include "position/position.h"
 
 void Position::make_move(Move m, PositionState& new_state) {
   const CheckContext ctx = make_check_context();
