@@ -91,26 +91,38 @@ INSTANTIATE_TEST_SUITE_P(
 // e7 pawn, White king d7, Black king a1: (400, 1260) weighted to (337, 1309). The a-pawns
 // are blocked and not passed. Pawns on the third rank get their base and support only; a
 // rook pawn on a3 (eg 20) grows by a quarter against a knight, shrinks against a rook.
+// An e5 pawn (rr 6) with kings a1 and h8 and blocked a-pawns: eg 100 + 90 - 60 - 36 = 94; a
+// black rook behind it on e2 contests the whole path (+ 8 * 6), a rook on b2 leaves it free
+// (+ 15 * 6); (120, 142) and (120, 184) weighted.
 INSTANTIATE_TEST_SUITE_P(
     PassedPawns, TermTest,
-    ::testing::Values(TermCase{"e7 worked example", "8/3KP3/8/p7/P7/8/8/k7 w - - 0 1", TERM_PASSED,
-                               S(337, 1309), 0},
-                      TermCase{"e2 mirrored", "K7/8/8/p7/P7/8/3kp3/8 b - - 0 1", TERM_PASSED, 0,
-                               S(337, 1309)},
-                      TermCase{"third rank, side by side", "4k3/7p/8/8/8/2PP4/7P/4K3 w - - 0 1",
-                               TERM_PASSED, S(0, 83), 0},
-                      TermCase{"rook pawn against a knight", "4k2n/7p/8/8/8/P7/7P/4K3 w - - 0 1",
-                               TERM_PASSED, S(0, 25), 0},
-                      TermCase{"rook pawn against a bishop", "4k2b/7p/8/8/8/P7/7P/4K3 w - - 0 1",
-                               TERM_PASSED, S(0, 20), 0},
-                      TermCase{"rook pawn against a rook", "4k2r/7p/8/8/8/P7/7P/4K3 w - - 0 1",
-                               TERM_PASSED, S(0, 15), 0}));
+    ::testing::Values(
+        TermCase{"e7 worked example", "8/3KP3/8/p7/P7/8/8/k7 w - - 0 1", TERM_PASSED, S(337, 1309),
+                 0},
+        TermCase{"e2 mirrored", "K7/8/8/p7/P7/8/3kp3/8 b - - 0 1", TERM_PASSED, 0, S(337, 1309)},
+        TermCase{"third rank, side by side", "4k3/7p/8/8/8/2PP4/7P/4K3 w - - 0 1", TERM_PASSED,
+                 S(0, 83), 0},
+        TermCase{"rook pawn against a knight", "4k2n/7p/8/8/8/P7/7P/4K3 w - - 0 1", TERM_PASSED,
+                 S(0, 25), 0},
+        TermCase{"rook pawn against a bishop", "4k2b/7p/8/8/8/P7/7P/4K3 w - - 0 1", TERM_PASSED,
+                 S(0, 20), 0},
+        TermCase{"rook pawn against a rook", "4k2r/7p/8/8/8/P7/7P/4K3 w - - 0 1", TERM_PASSED,
+                 S(0, 15), 0},
+        TermCase{"rook behind the pawn", "7k/p7/8/4P3/8/8/P3r3/K7 w - - 0 1", TERM_PASSED,
+                 S(101, 147), 0},
+        TermCase{"free path", "7k/p7/8/4P3/8/8/Pr6/K7 w - - 0 1", TERM_PASSED, S(101, 191), 0}));
 
 // Black's king under attack by queen h5, knight g5 and bishop d3 (3 ring attackers): 37 attack
 // units with White to move (the supported queen contact check on h7 counts double), 31 with
 // Black to move; the engine's own king gets the smaller weight, so 547 * 259 / 256 = 553
 // against 384 * 247 / 256 = 370, each less the shelter of 192. The queen alone is one ring
 // attacker: shelter only.
+// Queen h6 and rook h1 (which sees through the queen) against the king on g8 with pawns f7
+// and g7 (shelter 128): ring weight 8 from 2 attackers, 3 undefended neighbours h8, h7, g7
+// and 5 adjacent attacks give 8 + 24 + 0 - 4 = 28 units; queen contact checks on h7 and h8
+// backed by the rook add 12, the rook contact check on h8 backed by the queen 4, both doubled
+// with White to move: 60 units, 1237 * 259 / 256 = 1251; with Black to move 44 units,
+// 757 * 247 / 256 = 730.
 INSTANTIATE_TEST_SUITE_P(
     KingSafety, TermTest,
     ::testing::Values(TermCase{"attack, white to move",
@@ -121,10 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                                TERM_KING_SAFETY, S(192, 0), S(-178, 0)},
                       TermCase{"one ring attacker",
                                "3r1rk1/pb1nqppp/1p6/2pP3Q/8/2P5/PP3PPP/4RRK1 w - - 0 1",
-                               TERM_KING_SAFETY, S(192, 0), S(192, 0)}));
+                               TERM_KING_SAFETY, S(192, 0), S(192, 0)},
+                      TermCase{"contact checks, white to move", "6k1/5pp1/7Q/8/8/8/8/K6R w - - 0 1",
+                               TERM_KING_SAFETY, 0, S(128 - 1251, 0)},
+                      TermCase{"contact checks, black to move", "6k1/5pp1/7Q/8/8/8/8/K6R b - - 0 1",
+                               TERM_KING_SAFETY, 0, S(128 - 730, 0)}));
 
 // Pawn races without pieces: e6 queens in 3 plies against h6's 10 with White to move, 4
 // against 9 with Black to move; against h3 (4 plies) the race is too close to call.
+// Against e6 (3 plies) Black's b3, blocked by b2, is a candidate (4 plies) that needs a long
+// sacrifice (t = 256) or its king six squares away: White wins. With c3 beside it, c3 stands
+// on the winner's side of b2 one square away (t = -1): b2 falls at once and there is no bonus.
 INSTANTIATE_TEST_SUITE_P(
     Unstoppable, TermTest,
     ::testing::Values(
@@ -132,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"white wins, black to move", "k7/8/4P2p/8/8/8/8/K7 b - - 0 1", TERM_UNSTOPPABLE,
                  S(0, 1152), 0},
         TermCase{"black wins", "k7/8/8/8/8/4p2P/8/K7 b - - 0 1", TERM_UNSTOPPABLE, S(0, -1184), 0},
-        TermCase{"close race", "k7/8/4P3/8/8/7p/8/K7 w - - 0 1", TERM_UNSTOPPABLE, 0, 0}));
+        TermCase{"close race", "k7/8/4P3/8/8/7p/8/K7 w - - 0 1", TERM_UNSTOPPABLE, 0, 0},
+        TermCase{"blocked candidate", "7k/8/4P3/8/8/1p6/1P6/K7 w - - 0 1", TERM_UNSTOPPABLE,
+                 S(0, 1184), 0},
+        TermCase{"candidate breaks through", "7k/8/4P3/8/8/1pp5/1P6/K7 w - - 0 1", TERM_UNSTOPPABLE,
+                 0, 0}));
 
 // Space counts 8 safe squares for each side in these set-ups: with 8 minor pieces the factor
 // is 64 ((8 * 64) * 46 / 256 = 92), with 4 it is 16 (23); below 11756 of material, nothing.
