@@ -70,7 +70,7 @@ void append_row(std::string& out, const TraceRow& row, const EvalTrace& trace) {
 
 }  // namespace
 
-std::string eval_trace_text(const Position& pos) {
+std::string evaluation_report(const Position& pos) {
   EvalTrace trace;
   int margin;
   evaluate_traced(pos, margin, trace);

@@ -8,4 +8,4 @@ class Position;
 
 // The breakdown of the position's evaluation with the current weights, using the tables of
 // the position's thread; the caller prints it followed by an end of line.
-std::string eval_trace_text(const Position& pos);
+std::string evaluation_report(const Position& pos);

@@ -37,7 +37,7 @@ void start_search(const Position& pos, [[maybe_unused]] const SearchLimits& limi
 void handle_eval(const Position& pos, std::ostream& out) {
   allocate_thread_tables(pos.thread());
   load_eval_weights(pos.side());
-  out << eval_trace_text(pos) << std::endl;
+  out << evaluation_report(pos) << std::endl;
 }
 
 // Reads the next word as a 32-bit integer; false (field untouched) when there is none.

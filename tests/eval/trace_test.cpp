@@ -23,7 +23,7 @@ class TraceTest : public EvalTest {
     Position pos;
     pos.set_from_fen(fen, false);
     load_eval_weights(pos.side());
-    return eval_trace_text(pos);
+    return evaluation_report(pos);
   }
 };
 
