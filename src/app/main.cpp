@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
   init_position_tables();
 
   // 3. KPK bitbase: needs the attack tables of step 1.
-  build_kpk_bitbase();
+  build_kpk();
 
   // 4. Search tables: late-move reductions, futility margins and move counts.
 

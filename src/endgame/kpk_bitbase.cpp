@@ -100,7 +100,7 @@ KpkState black_to_move(const std::vector<uint8_t>& states, const KpkPosition& k)
 
 }  // namespace
 
-void build_kpk_bitbase() {
+void build_kpk() {
   std::vector<uint8_t> states(KPK_POSITIONS);
   std::vector<int> pending;
   pending.reserve(KPK_POSITIONS);

@@ -20,7 +20,7 @@ constexpr int kpk_index(Square wking, Square bking, Square pawn, Color side) {
 }
 
 // Classifies every position and propagates the results backwards until nothing changes.
-void build_kpk_bitbase();
+void build_kpk();
 
 // Whether White wins; White owns the pawn, which stands on files a to d, ranks 2 to 7.
 inline bool kpk_wins(Square wking, Square pawn, Square bking, Color side) {

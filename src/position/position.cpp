@@ -25,7 +25,7 @@ constexpr int MAX_COUNTER = 1 << 20;
 #define S(mg, eg) pack_score(mg, eg)
 // Positional bonus by piece type, files a to d; files e to h mirror them.
 // clang-format off
-const Score PieceSquareHalf[7][8][4] = {
+const Score PieceSquareBase[7][8][4] = {
   {},
   { // Pawn
     { S(  0,  0), S( 0,  0), S( 0,  0), S( 0,  0) },
@@ -85,9 +85,9 @@ const Score PieceSquareHalf[7][8][4] = {
 // clang-format on
 #undef S
 
-Score piece_square_base(PieceType pt, Square s) {
+Score piece_square_bonus(PieceType pt, Square s) {
   const File f = file_of(s);
-  return PieceSquareHalf[pt][rank_of(s)][f < FILE_E ? f : FILE_H - f];
+  return PieceSquareBase[pt][rank_of(s)][f < FILE_E ? f : FILE_H - f];
 }
 
 bool is_space(char c) {
@@ -128,8 +128,8 @@ void init_position_tables() {
   for (PieceType pt = PAWN; pt <= KING; ++pt) {
     const Score base = pack_score(MgPieceValue[pt], EgPieceValue[pt]);
     for (Square s = 0; s < 64; ++s) {
-      PieceSquare[pt][s] = base + piece_square_base(pt, s);
-      PieceSquare[pt + 8][s ^ 56] = -(base + piece_square_base(pt, s));
+      PieceSquare[pt][s] = base + piece_square_bonus(pt, s);
+      PieceSquare[pt + 8][s ^ 56] = -(base + piece_square_bonus(pt, s));
     }
   }
 }

@@ -37,7 +37,7 @@ void build_tables() {
   static const bool built = [] {
     build_bitboards();
     init_position_tables();
-    build_kpk_bitbase();
+    build_kpk();
     allocate_thread_tables(0);
     load_eval_weights(WHITE);
     return true;

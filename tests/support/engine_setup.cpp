@@ -13,7 +13,7 @@ class EngineTables : public ::testing::Environment {
   void SetUp() override {
     build_bitboards();
     init_position_tables();
-    build_kpk_bitbase();
+    build_kpk();
   }
 };
 
