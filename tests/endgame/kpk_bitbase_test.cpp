@@ -11,6 +11,7 @@
 
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "support/board_fen.h"
 
 namespace {
 
@@ -106,27 +107,11 @@ class KpkSolver {
   static constexpr int TERMINAL_WIN = -1, TERMINAL_DRAW = -2;
 
   static std::string fen_of(Square w, Square b, Square p, Color side) {
-    std::string board[8];
-    for (Rank r = RANK_1; r <= RANK_8; ++r) board[r] = "........";
-    board[rank_of(w)][file_of(w)] = 'K';
-    board[rank_of(b)][file_of(b)] = 'k';
-    board[rank_of(p)][file_of(p)] = 'P';
-    std::string fen;
-    for (Rank r = RANK_8; r >= RANK_1; --r) {
-      int empty = 0;
-      for (char c : board[r]) {
-        if (c == '.') {
-          ++empty;
-          continue;
-        }
-        if (empty) fen += std::to_string(empty);
-        empty = 0;
-        fen += c;
-      }
-      if (empty) fen += std::to_string(empty);
-      if (r > RANK_1) fen += '/';
-    }
-    return fen + (side == WHITE ? " w - - 0 1" : " b - - 0 1");
+    std::string board(64, '.');
+    board[w] = 'K';
+    board[b] = 'k';
+    board[p] = 'P';
+    return board_fen(board, side == WHITE);
   }
 
   // Result of a promotion to queen or rook, Black to move.

@@ -14,6 +14,7 @@
 
 #include "endgame/endgame.h"
 #include "position/position.h"
+#include "support/board_fen.h"
 
 namespace {
 
@@ -154,27 +155,6 @@ TEST(MaterialPhase, LimitsAndTruncation) {
   EXPECT_EQ(phase_from_material(ENDGAME_MATERIAL + 1), PHASE_MIN);
   EXPECT_EQ(phase_from_material(9789), 63);  // one below the midpoint 9789.5
   EXPECT_EQ(phase_from_material(9790), 64);
-}
-
-// FEN of a board of 64 letters, a1 first, '.' for an empty square.
-std::string board_fen(const std::string& board, bool white_to_move) {
-  std::string fen;
-  for (Rank r = RANK_8; r >= RANK_1; --r) {
-    int empty = 0;
-    for (File f = FILE_A; f <= FILE_H; ++f) {
-      const char c = board[make_square(f, r)];
-      if (c == '.') {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += std::to_string(empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += std::to_string(empty);
-    if (r > RANK_1) fen += '/';
-  }
-  return fen + (white_to_move ? " w - - 0 1" : " b - - 0 1");
 }
 
 // Up to seven pieces besides the kings, on random legal squares.
