@@ -12,6 +12,7 @@
 
 #include "endgame/endgame.h"
 #include "endgame/endgame_test_util.h"
+#include "support/board_fen.h"
 
 namespace {
 
@@ -124,13 +125,13 @@ const MirrorCase MirrorCases[] = {
 std::string random_fen(const MirrorCase& c, std::mt19937& rng) {
   for (int attempt = 0; attempt < MAX_ATTEMPTS_PER_POSITION; ++attempt) {
     char board[64];
-    for (char& sq : board) sq = 0;
+    for (char& sq : board) sq = '.';
     bool placed = true;
     for (const Placement& p : c.pieces) {
       Bitboard free = p.squares;
       if (type_of(p.piece) == PAWN) free &= PAWN_RANKS;
       for (Square s = 0; s < 64; ++s)
-        if (board[s]) free &= ~(1ULL << s);
+        if (board[s] != '.') free &= ~(1ULL << s);
       const int n = __builtin_popcountll(free);
       if (n == 0) {
         placed = false;
@@ -144,23 +145,7 @@ std::string random_fen(const MirrorCase& c, std::mt19937& rng) {
     }
     if (!placed) continue;
 
-    std::string fen;
-    for (Rank r = RANK_8; r >= RANK_1; --r) {
-      int empty = 0;
-      for (File f = FILE_A; f <= FILE_H; ++f) {
-        const char piece = board[make_square(f, r)];
-        if (!piece) {
-          ++empty;
-          continue;
-        }
-        if (empty) fen += std::to_string(empty);
-        empty = 0;
-        fen += piece;
-      }
-      if (empty) fen += std::to_string(empty);
-      if (r > RANK_1) fen += '/';
-    }
-    fen += rng() & 1 ? " w - - 0 1" : " b - - 0 1";
+    const std::string fen = board_fen(std::string(board, 64), rng() & 1);
     if (check_fen(fen) == FEN_OK) return fen;
   }
   return "";

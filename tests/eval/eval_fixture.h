@@ -1,5 +1,5 @@
 // Evaluation test helpers: a fixture with thread 0's tables and default weights, option
-// overrides that are undone afterwards, and a visitor over every node of a legal move tree.
+// overrides that are undone afterwards; tree walks come from the position tests' helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 
 #include "eval/eval_weights.h"
 #include "eval/evaluate.h"
-#include "movegen/movegen.h"
 #include "position/position.h"
+#include "position/tree_walk.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 
@@ -55,28 +55,4 @@ class EvalTest : public ::testing::Test {
     pos.set_from_fen(fen, false);
     return trace_of(pos);
   }
-};
-
-// Calls visit(pos) at every node of the legal move tree below pos, down to `plies` plies.
-template <typename Visitor>
-void visit_tree(Position& pos, int plies, Visitor&& visit) {
-  visit(pos);
-  if (plies == 0) return;
-  const LegalMoves moves(pos);
-  PositionState st;
-  for (const ScoredMove& sm : moves) {
-    pos.make_move(sm.move, st);
-    visit_tree(pos, plies - 1, visit);
-    pos.unmake_move(sm.move);
-  }
-}
-
-// The six standard perft positions: start, "Kiwipete" and positions 3 to 6.
-inline const char* const PERFT_POSITIONS[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 };

@@ -353,10 +353,10 @@ class SymmetryTest : public EvalTest {
 
 TEST_F(SymmetryTest, EveryNodeOfTheStandardTrees) {
   int checked = 0;
-  for (const char* fen : PERFT_POSITIONS) {
+  for (const char* fen : STANDARD_POSITIONS) {
     Position pos;
     pos.set_from_fen(fen, false);
-    visit_tree(pos, 3, [&](const Position& p) { check_position(p, checked); });
+    walk_tree(pos, 3, [&](const Position& p) { check_position(p, checked); });
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(checked, 250000);
@@ -372,7 +372,7 @@ TEST_F(SymmetryTest, Chess960Trees) {
   for (const char* fen : fens) {
     Position pos;
     pos.set_from_fen(fen, true);
-    visit_tree(pos, 3, [&](const Position& p) { check_position(p, checked); });
+    walk_tree(pos, 3, [&](const Position& p) { check_position(p, checked); });
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(checked, 10000);
@@ -383,7 +383,7 @@ TEST_F(SymmetryTest, Chess960Trees) {
 TEST_F(SymmetryTest, PlayedGames) {
   RandomGenerator rng;
   int checked = 0;
-  for (const char* fen : PERFT_POSITIONS) {
+  for (const char* fen : STANDARD_POSITIONS) {
     for (int game = 0; game < 30; ++game) {
       Position pos;
       pos.set_from_fen(fen, false);

@@ -160,10 +160,10 @@ TEST_F(PawnTableTest, HitEqualsFreshComputation) {
   fresh.allocate();
   PawnInfoTable& warm = Threads.threads[0].pawn_hash;
   int nodes = 0;
-  for (const char* fen : PERFT_POSITIONS) {
+  for (const char* fen : STANDARD_POSITIONS) {
     Position pos;
     pos.set_from_fen(fen, false);
-    visit_tree(pos, 3, [&](const Position& p) {
+    walk_tree(pos, 3, [&](const Position& p) {
       ++nodes;
       PawnInfo& w = warm.probe_pawns(p);
       fresh.slot(p.pawn_key())->filled = false;
