@@ -6,6 +6,12 @@
 
 namespace {
 
+// The squares of a rank counted from the side of colour Us.
+template <Color Us>
+constexpr Bitboard relative_rank_mask(Rank r) {
+  return 0xFFULL << (8 * relative_rank(Us, r));
+}
+
 inline ScoredMove* emit(ScoredMove* list, Move m) {
   list->move = m;
   return list + 1;
@@ -84,8 +90,8 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
   constexpr int UP = Us == WHITE ? 8 : -8;
   constexpr int FIRST = Us == WHITE ? 9 : -9;
   constexpr int SECOND = Us == WHITE ? 7 : -7;
-  constexpr Bitboard RANK_7_MASK = Us == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
-  constexpr Bitboard RANK_3_MASK = Us == WHITE ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
+  constexpr Bitboard RANK_7_MASK = relative_rank_mask<Us>(RANK_7);
+  constexpr Bitboard RANK_3_MASK = relative_rank_mask<Us>(RANK_3);
   static_assert(Kind != GEN_QUIET_CHECKS && Kind != GEN_LEGAL, "separate generators");
 
   const Bitboard pawns = pos.pieces(Us, PAWN);
@@ -227,8 +233,8 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
 template <Color Us>
 ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   constexpr Color Them = opponent(Us);
-  constexpr Bitboard RANK_7_MASK = Us == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
-  constexpr Bitboard RANK_3_MASK = Us == WHITE ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
+  constexpr Bitboard RANK_7_MASK = relative_rank_mask<Us>(RANK_7);
+  constexpr Bitboard RANK_3_MASK = relative_rank_mask<Us>(RANK_3);
   const CheckContext ctx = pos.make_check_context();
   const Bitboard empty = ~pos.pieces();
   const Square ek = ctx.enemy_king;
