@@ -1,12 +1,10 @@
-// Program entry: builds the process-wide tables in start-up order, prints the identification
-// line and runs the front end chosen by the command line.
+// Program entry: starts the engine, prints the identification line and runs the front end
+// chosen by the command line (exactly "bench": the benchmark; none: the UCI loop; anything
+// else: the usage line).
 #include <iostream>
 #include <string>
 
-#include "core/bitboard.h"
-#include "endgame/kpk_bitbase.h"
-#include "position/position.h"
-#include "threads/thread_pool.h"
+#include "app/startup.h"
 #include "uci/identity.h"
 #include "uci/uci_loop.h"
 
@@ -29,29 +27,11 @@ void print_usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // 0. The option table and the identification strings are built by static initialisation,
-  //    so every step below may read options.
+  start_engine();
 
-  // 1. Attack tables and board geometry; everything after this reads them.
-  build_bitboards();
-
-  // 2. Hashing keys and piece-square values; the material keys of the endgame registry
-  //    (step 5) are computed from these keys.
-  init_position_tables();
-
-  // 3. KPK bitbase: needs the attack tables of step 1.
-  build_kpk();
-
-  // 4. Search tables: late-move reductions, futility margins and move counts.
-
-  // 5. Thread pool: thread 0's pawn and material tables, then the search and timer threads.
-  allocate_thread_tables(0);
-
-  // 6. The identification line comes first in every mode, before any command is read.
+  // The identification line comes first in every mode, before any command is read.
   std::cout << engine_identity(false) << std::endl;
 
-  // 7. Front end by the first argument: exactly "bench" runs the benchmark, none runs the
-  //    UCI loop, anything else is answered with the usage line.
   if (argc > 1 && std::string(argv[1]) == BENCH_ARGUMENT)
     run_benchmark(argc, argv);
   else if (argc > 1)
@@ -59,7 +39,6 @@ int main(int argc, char* argv[]) {
   else
     uci_loop(std::cin, std::cout);
 
-  // 8. Shutdown: the thread pool's threads are told to exit and joined in index order.
-
+  stop_engine();
   return 0;
 }

@@ -81,6 +81,12 @@ enum : CastlingRight {
 
 constexpr int PLY_LIMIT = 100;
 
+// Thread indices: search threads 0 to 31, and one more record for the timer thread. Every
+// per-thread table is indexed by the thread index a Position carries.
+constexpr int MAX_SEARCH_THREADS = 32;
+constexpr int TIMER_THREAD = MAX_SEARCH_THREADS;
+constexpr int THREAD_RECORDS = MAX_SEARCH_THREADS + 1;
+
 enum : Value {
   VALUE_ZERO = 0,
   VALUE_DRAW = 0,

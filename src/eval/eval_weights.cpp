@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "uci/options.h"
+#include "core/options.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ int KingDangerCurve[KING_ATTACK_UNITS];
 Score KingAttackPenalty[2][KING_ATTACK_UNITS];
 
 Score scale_option_pair(const char* mg_option, const char* eg_option, Score default_weight) {
-  int mg = Options[mg_option].value() * WEIGHT_UNIT / OPTION_PERCENT;
-  int eg = Options[eg_option].value() * WEIGHT_UNIT / OPTION_PERCENT;
+  int mg = option_value(mg_option) * WEIGHT_UNIT / OPTION_PERCENT;
+  int eg = option_value(eg_option) * WEIGHT_UNIT / OPTION_PERCENT;
   return scale_by_weight(pack_score(mg, eg), default_weight);
 }
 
@@ -40,17 +40,17 @@ void load_eval_weights(Color us) {
 
   // 1-5. Term weights from their options; the king-danger weights follow the engine's colour.
   TermWeight[WEIGHT_MOBILITY] =
-      scale_option_pair("Mobility (Middle Game)", "Mobility (Endgame)", DefaultTermWeight[0]);
-  TermWeight[WEIGHT_PASSED_PAWNS] = scale_option_pair(
-      "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", DefaultTermWeight[1]);
-  TermWeight[WEIGHT_SPACE] = scale_option_pair("Space", "Space", DefaultTermWeight[2]);
+      scale_option_pair(OPTION_MOBILITY_MG, OPTION_MOBILITY_EG, DefaultTermWeight[0]);
+  TermWeight[WEIGHT_PASSED_PAWNS] =
+      scale_option_pair(OPTION_PASSED_PAWNS_MG, OPTION_PASSED_PAWNS_EG, DefaultTermWeight[1]);
+  TermWeight[WEIGHT_SPACE] = scale_option_pair(OPTION_SPACE, OPTION_SPACE, DefaultTermWeight[2]);
   TermWeight[WEIGHT_KING_DANGER + us] =
-      scale_option_pair("Cowardice", "Cowardice", DefaultTermWeight[3]);
+      scale_option_pair(OPTION_COWARDICE, OPTION_COWARDICE, DefaultTermWeight[3]);
   TermWeight[WEIGHT_KING_DANGER + them] =
-      scale_option_pair("Aggressiveness", "Aggressiveness", DefaultTermWeight[4]);
+      scale_option_pair(OPTION_AGGRESSIVENESS, OPTION_AGGRESSIVENESS, DefaultTermWeight[4]);
 
   // 6. In analysis both kings are weighted alike, with the mean of the two weights.
-  if (Options["UCI_AnalyseMode"].value()) {
+  if (option_value(OPTION_ANALYSE_MODE)) {
     Score sum = TermWeight[WEIGHT_KING_DANGER + WHITE] + TermWeight[WEIGHT_KING_DANGER + BLACK];
     TermWeight[WEIGHT_KING_DANGER + WHITE] = TermWeight[WEIGHT_KING_DANGER + BLACK] =
         divide_score(sum, 2);

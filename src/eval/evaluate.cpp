@@ -6,9 +6,9 @@
 
 #include "endgame/endgame.h"
 #include "eval/eval_context.h"
+#include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "position/position.h"
-#include "threads/thread_pool.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int scale_factor(const Position& pos, const MaterialInfo& me, Value eg) {
 
 template <bool Trace>
 Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
-  SearchThread& thread = Threads.threads[pos.thread()];
+  EvalTables& thread = ThreadEvalTables[pos.thread()];
 
   // 1. A specialised endgame evaluator replaces everything else.
   MaterialInfo& me = thread.material_hash.probe_material(pos);

@@ -1,24 +1,99 @@
-// Search threads: one record per thread index, each owning its evaluation tables. The
-// evaluation reaches the tables of the thread recorded in the Position.
+// Thread pool: the fixed set of search threads and the timer thread, their sleep and wake-up
+// protocol, the hand-over of a search to thread 0 and the split bookkeeping. The pool names
+// no search header: it calls the search through the entry points handed to start_pool.
 #pragma once
 
-#include "eval/material.h"
-#include "eval/pawns.h"
+#include <atomic>
+#include <mutex>
+#include <thread>
 
-constexpr int MAX_SEARCH_THREADS = 32;
-constexpr int THREAD_RECORDS = MAX_SEARCH_THREADS + 1;  // the last record is the timer
+#include "core/types.h"
+#include "threads/split_point.h"
+#include "threads/sync.h"
 
-// Per-thread state. The material and pawn tables are touched only by their owner.
+constexpr int SPLIT_POINTS_PER_THREAD = 8;
+
+// One thread record. The flags are read without the lock by spinning helpers, the search
+// and the timer; the state lock guards every decision to sleep and every wake-up.
 struct SearchThread {
-  MaterialInfoTable material_hash;
-  PawnInfoTable pawn_hash;
+  SplitPoint split_stack[SPLIT_POINTS_PER_THREAD];
+  int index = 0;
+  // A search thread: the deepest ply reached in the current search. The timer: its period
+  // in milliseconds, 0 while idle.
+  std::atomic<int> deepest_ply{0};
+  std::mutex state_lock;
+  WakeEvent wake_event;
+  std::atomic<SplitPoint*> active_split{nullptr};
+  std::atomic<int> split_count{0};
+  std::atomic<bool> searching{false};
+  std::atomic<bool> sleep_requested{false};
+  std::atomic<bool> exit_requested{false};
+  std::thread handle;
+};
+
+// Flags shared by every thread of a search, cleared when a search begins.
+struct SearchSignals {
+  std::atomic<bool> stop_at_ponderhit{false};  // the search holds its result until ponderhit
+  std::atomic<bool> on_first_root_move{false};
+  std::atomic<bool> stop{false};  // every search thread unwinds at once
+  std::atomic<bool> root_failed_low{false};
+  std::atomic<bool> ponder{false};  // the running search ponders; cleared by ponderhit
+};
+
+// The calls up into the search, fixed at start-up.
+struct PoolEntryPoints {
+  void (*run_search)() = nullptr;                       // thread 0, once per hand-over
+  void (*split_point_search)(SearchThread&) = nullptr;  // at the thread's active split point
+  void (*poll_clock)() = nullptr;                       // the timer, once per period
 };
 
 struct ThreadPool {
   SearchThread threads[THREAD_RECORDS];
+  std::mutex split_lock;  // taken before any state lock, never after
+  Depth min_split_depth = 0;
+  int max_helpers_per_split = 0;
+  std::atomic<int> active_count{1};
+  std::atomic<bool> sleep_when_idle{false};
 };
 
 extern ThreadPool Threads;
+extern SearchSignals Signals;
 
-// Allocates the evaluation tables of one thread (before its first search or evaluation).
-void allocate_thread_tables(int index);
+// Creates all thread records' threads (0 to 32), each going to sleep at once.
+void start_pool(const PoolEntryPoints& entry_points);
+// Tells every thread to exit and joins it, in index order.
+void stop_pool();
+
+void wake(SearchThread& thread);
+// Period of the timer's clock poll in ms; 0 leaves the timer idle.
+void arm_timer(int period_ms);
+// How many threads take part in the next search: helpers below n get their evaluation
+// tables and stay awake; the others are sent to sleep.
+void set_active_count(int n);
+
+// Hand-over to thread 0: waits until it sleeps, then wakes it to run one search. The caller
+// has prepared the search's root position and limits and cleared the signals.
+void start_main_search();
+// Raises stop and waits until thread 0 sleeps again (its "bestmove" printed). Returns at
+// once when no search runs.
+void stop_search();
+// Waits until thread 0 sleeps (no search runs).
+void wait_for_main_idle();
+bool main_search_running();
+// Thread 0, after a ponder or infinite search: holds the result until "stop" or
+// "ponderhit". Atomic with ponderhit(): a ponderhit can never be lost between the two.
+void park_until_stop();
+// The command loop's "ponderhit": the search stops pondering, and ends at once when it has
+// already decided to stop or holds its result.
+void ponderhit();
+
+// The body of helpers, and the place where a master waits for its helpers.
+void helper_loop(SearchThread& thread, SplitPoint* master);
+// Whether some active thread could join a split of the master's node now.
+bool any_helper_free(const SearchThread& master);
+// Some split point above the thread's current work has been cut off.
+bool cutoff_above(const SearchThread& thread);
+// Publishes the node for helpers and searches it with them; returns the node's new best
+// value. Returns best_value unchanged when no helper could be booked.
+Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value,
+            Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type);

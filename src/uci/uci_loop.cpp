@@ -9,13 +9,13 @@
 
 #include "bench/perft.h"
 #include "core/clock.h"
+#include "core/options.h"
+#include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "eval/trace.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
-#include "threads/thread_pool.h"
 #include "uci/identity.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void start_search(const Position& pos, [[maybe_unused]] const SearchLimits& limi
 
 // The "eval" console command: the evaluation breakdown of the loop's position.
 void handle_eval(const Position& pos, std::ostream& out) {
-  allocate_thread_tables(pos.thread());
+  allocate_eval_tables(pos.thread());
   load_eval_weights(pos.side());
   out << evaluation_report(pos) << std::endl;
 }
@@ -115,7 +115,7 @@ void CommandLoop::set_position(std::istream& words) {
 
   // 3. Set up, then play the moves; the first word that is no legal move ends the list.
   setup_states = std::make_shared<SetupStates>();
-  position.set_from_fen(fen, Options["UCI_Chess960"].value() != 0);
+  position.set_from_fen(fen, option_value(OPTION_CHESS960) != 0);
   while (words >> word) {
     const Move m = parse_uci_move(position, word);
     if (m == NO_MOVE) break;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/search_limits.h"
 #include "position/position.h"
-#include "uci/search_limits.h"
 
 // The states of the moves played by one "position" command, oldest first. A deque never
 // moves its elements when it grows, so the position's state chain stays valid however long

@@ -9,11 +9,11 @@
 #include "bench/perft.h"
 #include "core/bitboard.h"
 #include "endgame/kpk_bitbase.h"
+#include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
-#include "threads/thread_pool.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void build_tables() {
     build_bitboards();
     init_position_tables();
     build_kpk();
-    allocate_thread_tables(0);
+    allocate_eval_tables(0);
     load_eval_weights(WHITE);
     return true;
   }();
@@ -122,8 +122,8 @@ void tree_walk_benchmark(benchmark::State& state, bool evaluate) {
 void evaluation_benchmark(benchmark::State& state, bool miss_slots) {
   build_tables();
   const PositionSet& set = tree_positions();
-  MaterialInfoTable& materials = Threads.threads[0].material_hash;
-  PawnInfoTable& pawns = Threads.threads[0].pawn_hash;
+  MaterialInfoTable& materials = ThreadEvalTables[0].material_hash;
+  PawnInfoTable& pawns = ThreadEvalTables[0].pawn_hash;
   int margin = 0;
   for (auto _ : state)
     for (size_t i = 0; i < set.size; ++i) {

@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
+#include "core/options.h"
+#include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "eval/evaluate.h"
 #include "position/position.h"
 #include "position/tree_walk.h"
-#include "threads/thread_pool.h"
-#include "uci/options.h"
 
 // Sets options for the life of the object and restores their previous texts afterwards.
 class OptionOverride {
@@ -21,12 +21,12 @@ class OptionOverride {
   OptionOverride(const OptionOverride&) = delete;
   OptionOverride& operator=(const OptionOverride&) = delete;
   ~OptionOverride() {
-    for (const auto& [name, text] : saved_) Options[name].current_text = text;
+    for (const auto& [name, text] : saved_) option(name.c_str()).current_text = text;
   }
 
   void set(const std::string& name, const std::string& text) {
-    saved_.emplace(name, Options[name].current_text);
-    ASSERT_TRUE(Options[name].assign(text)) << name << " = " << text;
+    saved_.emplace(name, option(name.c_str()).current_text);
+    ASSERT_TRUE(option(name.c_str()).assign(text)) << name << " = " << text;
   }
 
  private:
@@ -37,7 +37,7 @@ class OptionOverride {
 class EvalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    allocate_thread_tables(0);
+    allocate_eval_tables(0);
     load_eval_weights(WHITE);
   }
 

@@ -272,7 +272,7 @@ TEST_F(EvaluateTest, SpecialisedEvaluatorValueIsReturnedUnchanged) {
   for (const char* fen : fens) {
     Position pos;
     pos.set_from_fen(fen, false);
-    MaterialInfo& me = Threads.threads[0].material_hash.probe_material(pos);
+    MaterialInfo& me = ThreadEvalTables[0].material_hash.probe_material(pos);
     ASSERT_NE(me.evaluator, nullptr) << fen;
     Value expected = me.evaluator->apply(pos);
     int margin = -1;

@@ -158,7 +158,7 @@ TEST_F(PawnTableTest, ShelterIsRecomputedForANewKingSquare) {
 TEST_F(PawnTableTest, HitEqualsFreshComputation) {
   PawnInfoTable fresh;
   fresh.allocate();
-  PawnInfoTable& warm = Threads.threads[0].pawn_hash;
+  PawnInfoTable& warm = ThreadEvalTables[0].pawn_hash;
   int nodes = 0;
   for (const char* fen : STANDARD_POSITIONS) {
     Position pos;

@@ -1,20 +1,14 @@
-// Test start-up: builds the engine's global tables once, in the program's start-up order,
-// before any test runs.
+// Test start-up: the engine's own start-up routine, once, before any test runs.
 #include <gtest/gtest.h>
 
-#include "core/bitboard.h"
-#include "endgame/kpk_bitbase.h"
-#include "position/position.h"
+#include "app/startup.h"
 
 namespace {
 
 class EngineTables : public ::testing::Environment {
  public:
-  void SetUp() override {
-    build_bitboards();
-    init_position_tables();
-    build_kpk();
-  }
+  void SetUp() override { start_engine(); }
+  void TearDown() override { stop_engine(); }
 };
 
 const ::testing::Environment* const engine_tables =

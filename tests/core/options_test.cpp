@@ -1,6 +1,6 @@
 // Option table: acceptance rules for new values, case-insensitive names, defaults that follow
 // the processor count, and the "uci" declaration order.
-#include "uci/options.h"
+#include "core/options.h"
 
 #include <gtest/gtest.h>
 

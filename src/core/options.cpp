@@ -1,8 +1,9 @@
 // UCI options: the option table with its 27 declarations, the acceptance rules for new
 // values and the "uci" listing.
-#include "uci/options.h"
+#include "core/options.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdint>
 #include <thread>
@@ -79,6 +80,16 @@ UciOption make_spin(const OptionTable& table, int32_t def, int32_t min, int32_t 
 
 OptionTable Options = make_option_table(processor_count());
 
+UciOption& option(const char* name) {
+  const auto found = Options.find(name);
+  assert(found != Options.end() && "unknown option name");
+  if (found != Options.end()) return found->second;
+  // Never reached from correct code; a fresh blank each time so nobody can change it.
+  static UciOption blank;
+  blank = UciOption{};
+  return blank;
+}
+
 int UciOption::value() const {
   if (type == "spin") return decimal_value(current_text);
   return current_text == TRUE_TEXT ? 1 : 0;
@@ -115,34 +126,34 @@ OptionTable make_option_table(int processors) {
   const int cpus = std::clamp(processors, 1, MAX_PROCESSORS);
   const int min_split_depth = cpus >= MANY_PROCESSORS ? MIN_SPLIT_DEPTH_MANY : MIN_SPLIT_DEPTH_FEW;
   OptionTable o;
-  o.emplace("Use Search Log", make_check(o, false));
-  o.emplace("Search Log Filename", make_string(o, "SearchLog.txt"));
-  o.emplace("Book File", make_string(o, "book.bin"));
-  o.emplace("Best Book Move", make_check(o, false));
-  o.emplace("Mobility (Middle Game)", make_spin(o, 100, 0, 200));
-  o.emplace("Mobility (Endgame)", make_spin(o, 100, 0, 200));
-  o.emplace("Passed Pawns (Middle Game)", make_spin(o, 100, 0, 200));
-  o.emplace("Passed Pawns (Endgame)", make_spin(o, 100, 0, 200));
-  o.emplace("Space", make_spin(o, 100, 0, 200));
-  o.emplace("Aggressiveness", make_spin(o, 100, 0, 200));
-  o.emplace("Cowardice", make_spin(o, 100, 0, 200));
-  o.emplace("Min Split Depth",
+  o.emplace(OPTION_USE_SEARCH_LOG, make_check(o, false));
+  o.emplace(OPTION_SEARCH_LOG_FILENAME, make_string(o, "SearchLog.txt"));
+  o.emplace(OPTION_BOOK_FILE, make_string(o, "book.bin"));
+  o.emplace(OPTION_BEST_BOOK_MOVE, make_check(o, false));
+  o.emplace(OPTION_MOBILITY_MG, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_MOBILITY_EG, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_PASSED_PAWNS_MG, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_PASSED_PAWNS_EG, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_SPACE, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_AGGRESSIVENESS, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_COWARDICE, make_spin(o, 100, 0, 200));
+  o.emplace(OPTION_MIN_SPLIT_DEPTH,
             make_spin(o, min_split_depth, MIN_SPLIT_DEPTH_FEW, MIN_SPLIT_DEPTH_MANY));
-  o.emplace("Max Threads per Split Point", make_spin(o, 5, 4, 8));
-  o.emplace("Threads", make_spin(o, cpus, 1, MAX_PROCESSORS));
-  o.emplace("Use Sleeping Threads", make_check(o, false));
-  o.emplace("Hash", make_spin(o, 32, 4, 8192));
-  o.emplace("Clear Hash", make_button(o));
-  o.emplace("Ponder", make_check(o, true));
-  o.emplace("OwnBook", make_check(o, true));
-  o.emplace("MultiPV", make_spin(o, 1, 1, 500));
-  o.emplace("Skill Level", make_spin(o, 20, 0, 20));
-  o.emplace("Emergency Move Horizon", make_spin(o, 40, 0, 50));
-  o.emplace("Emergency Base Time", make_spin(o, 200, 0, 30000));
-  o.emplace("Emergency Move Time", make_spin(o, 70, 0, 5000));
-  o.emplace("Minimum Thinking Time", make_spin(o, 20, 0, 5000));
-  o.emplace("UCI_Chess960", make_check(o, false));
-  o.emplace("UCI_AnalyseMode", make_check(o, false));
+  o.emplace(OPTION_MAX_THREADS_PER_SPLIT, make_spin(o, 5, 4, 8));
+  o.emplace(OPTION_THREADS, make_spin(o, cpus, 1, MAX_PROCESSORS));
+  o.emplace(OPTION_USE_SLEEPING_THREADS, make_check(o, false));
+  o.emplace(OPTION_HASH, make_spin(o, 32, 4, 8192));
+  o.emplace(OPTION_CLEAR_HASH, make_button(o));
+  o.emplace(OPTION_PONDER, make_check(o, true));
+  o.emplace(OPTION_OWN_BOOK, make_check(o, true));
+  o.emplace(OPTION_MULTI_PV, make_spin(o, 1, 1, 500));
+  o.emplace(OPTION_SKILL_LEVEL, make_spin(o, 20, 0, 20));
+  o.emplace(OPTION_EMERGENCY_MOVE_HORIZON, make_spin(o, 40, 0, 50));
+  o.emplace(OPTION_EMERGENCY_BASE_TIME, make_spin(o, 200, 0, 30000));
+  o.emplace(OPTION_EMERGENCY_MOVE_TIME, make_spin(o, 70, 0, 5000));
+  o.emplace(OPTION_MINIMUM_THINKING_TIME, make_spin(o, 20, 0, 5000));
+  o.emplace(OPTION_CHESS960, make_check(o, false));
+  o.emplace(OPTION_ANALYSE_MODE, make_check(o, false));
   return o;
 }
 

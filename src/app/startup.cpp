@@ -1,0 +1,51 @@
+// Engine start-up: the one place that knows the order in which the process-wide state is
+// built.
+//
+// Process-wide state (built by / written by / read by, on which thread):
+//   Options            static init / command loop ("setoption") / all, read at search start
+//   Bitboard tables    build_bitboards, here / nobody after start-up / all threads
+//   Keys, piece-square init_position_tables, here / nobody after start-up / all threads
+//   KPK bitbase        build_kpk, here / nobody after start-up / the endgame functions
+//   ThreadEvalTables   allocate_eval_tables: thread 0's here, helpers' when activated /
+//                      the owning search thread only / the owning search thread only
+//   Threads, Signals   start_pool, here / command thread, thread 0, helpers, timer through
+//                      the pool's operations (atomics and state locks) / the same threads
+#include "app/startup.h"
+
+#include "core/bitboard.h"
+#include "endgame/kpk_bitbase.h"
+#include "eval/eval_tables.h"
+#include "position/position.h"
+#include "threads/thread_pool.h"
+
+namespace {
+
+bool started = false;
+
+}  // namespace
+
+void start_engine() {
+  if (started) return;
+  started = true;
+
+  // 1. Attack tables and board geometry; everything after this reads them.
+  build_bitboards();
+
+  // 2. Hashing keys and piece-square values; the material keys under which thread 0's
+  //    endgame registry files its evaluators (step 4) are computed from these keys.
+  init_position_tables();
+
+  // 3. KPK bitbase: probes the attack tables of step 1.
+  build_kpk();
+
+  // 4. Thread 0 evaluates for the command loop ("eval") and for every search, so its
+  //    tables exist before any command is read; then the pool's threads start.
+  allocate_eval_tables(0);
+  start_pool(PoolEntryPoints{});
+}
+
+void stop_engine() {
+  if (!started) return;
+  stop_pool();
+  started = false;
+}
