@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/types.h"
+
 namespace {
 
 constexpr int MAX_PROCESSORS = 32;
@@ -25,7 +27,7 @@ const char* const FALSE_TEXT = "false";
 // is simply out of every spin range instead of undefined.
 int32_t decimal_value(const std::string& text) {
   size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && is_space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int64_t magnitude = 0;

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int MIRROR_FILE = 7;   // square XOR 7 mirrors left to right
-constexpr int MIRROR_RANK = 56;  // square XOR 56 mirrors top to bottom
-constexpr int PUSH = 8;          // one step forward for White
-
 // "KRPKR": factors of the two rook-behind-the-pawn wins and of a defending king caught on
 // the wrong side of a pawn that is still far back.
 constexpr int KRPKR_RUN_DISTANCE_WEIGHT = 2;
@@ -29,9 +25,6 @@ constexpr ScaleFactor BlockadedPawnsScale[8] = {
 Rank relative_rank_of(Color c, Square s) { return relative_rank(c, rank_of(s)); }
 int file_distance(Square a, Square b) { return std::abs(file_of(a) - file_of(b)); }
 bool contains(Bitboard set, Square s) { return (set & SquareMask[s]) != 0; }
-
-// The square one step towards the colour's eighth rank.
-Square pawn_push(Color c, Square s) { return c == WHITE ? s + PUSH : s - PUSH; }
 
 // A defending king on the pawn's file in front of it holds, unless the bishop controls its
 // square and the king has been pushed back to the last two ranks.
@@ -109,7 +102,7 @@ ScaleFactor Endgame<KRPKR>::apply(const Position& pos) const {
   const File f = file_of(p);
   const Rank r = rank_of(p);
   const Square queening = make_square(f, RANK_8);
-  const Square next = p + PUSH;
+  const Square next = p + pawn_push(WHITE);
   const int tempo = pos.side() == attacker ? 1 : 0;
 
   // 1. Third-rank defence: the king on the queening square, the rook on the sixth.
@@ -228,7 +221,7 @@ ScaleFactor Endgame<KBPPKB>::apply(const Position& pos) const {
   const Square p1 = pos.squares(attacker, PAWN)[0], p2 = pos.squares(attacker, PAWN)[1];
   const bool first_leads = relative_rank_of(attacker, p1) > relative_rank_of(attacker, p2);
   const Square leader = first_leads ? p1 : p2, other = first_leads ? p2 : p1;
-  const Square block1 = pawn_push(attacker, leader);
+  const Square block1 = leader + pawn_push(attacker);
   const Square block2 = make_square(file_of(other), rank_of(leader));
   const Square kd = pos.king_square(defender);
   const bool king_on_safe_colour = opposite_colors(kd, ba);

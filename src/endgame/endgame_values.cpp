@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int MIRROR_FILE = 7;   // square XOR 7 mirrors left to right
-constexpr int MIRROR_RANK = 56;  // square XOR 56 mirrors top to bottom
 constexpr Value QUEEN_MINUS_ROOK_EG = QUEEN_VALUE_EG - ROOK_VALUE_EG;  // 1280
 constexpr int KNIGHT_MAX_MOBILITY = 8;
 constexpr int KNIGHT_DISTANCE_WEIGHT = 32;
@@ -54,8 +52,6 @@ Value for_side_to_move(const Position& pos, Color attacker, Value r) {
   return pos.side() == attacker ? r : -r;
 }
 
-bool is_light(Square s) { return ((file_of(s) + rank_of(s)) & 1) != 0; }
-
 }  // namespace
 
 // Everything against a lone king: material, the defending king on the edge, the kings close.
@@ -75,7 +71,7 @@ Value Endgame<LONE_KING_MATE>::apply(const Position& pos) const {
 template <>
 Value Endgame<KBNK>::apply(const Position& pos) const {
   Square ka = pos.king_square(attacker), kd = pos.king_square(defender);
-  if (is_light(pos.squares(attacker, BISHOP)[0])) {
+  if (!is_dark_square(pos.squares(attacker, BISHOP)[0])) {
     ka ^= MIRROR_FILE;
     kd ^= MIRROR_FILE;
   }
@@ -116,7 +112,7 @@ Value Endgame<KRKP>::apply(const Position& pos) const {
   const Square p = pos.squares(defender, PAWN)[0] ^ flip;
   const int tempo = pos.side() == attacker ? 1 : 0;
   const Square queening = make_square(file_of(p), RANK_1);
-  const Square next = p - 8;
+  const Square next = p + pawn_push(BLACK);
 
   Value r;
   // 1. The attacking king stands in front of the pawn.

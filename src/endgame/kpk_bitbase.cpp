@@ -13,8 +13,6 @@ namespace {
 // Working state of one position during the build.
 enum KpkState : uint8_t { PENDING = 0, IMPOSSIBLE = 1, WON = 2, DRAWN = 3 };
 
-constexpr Square PUSH = 8;  // a white pawn's step forward
-
 struct KpkPosition {
   Square wking, bking, pawn;
   Color side;
@@ -43,7 +41,7 @@ KpkState classify(const KpkPosition& k) {
   // 4. White to move with the pawn on the seventh: it queens safely unless its own king is
   //    in the way or the Black king can take the new queen.
   if (rank == RANK_7 && k.side == WHITE) {
-    const Square queening = p + PUSH;
+    const Square queening = p + pawn_push(WHITE);
     if (w != queening && (Distance[b][queening] > 1 || attacks(king_attacks(w), queening)))
       return WON;
   }
@@ -56,10 +54,12 @@ KpkState classify(const KpkPosition& k) {
   }
 
   // 6. The Black king blockades the pawn directly in front of it.
-  if (b == p + PUSH && rank <= RANK_6) return DRAWN;
+  if (b == p + pawn_push(WHITE) && rank <= RANK_6) return DRAWN;
 
   // 7. White king in front of its pawn, Black king in opposition, White to move.
-  if (w == p + PUSH && b == p + 3 * PUSH && rank <= RANK_4 && k.side == WHITE) return DRAWN;
+  if (w == p + pawn_push(WHITE) && b == p + 3 * pawn_push(WHITE) && rank <= RANK_4 &&
+      k.side == WHITE)
+    return DRAWN;
 
   // 8. The Black king in the corner of a rook pawn.
   if (b == SQ_A8 && file_of(p) == FILE_A) return DRAWN;
@@ -78,10 +78,10 @@ KpkState white_to_move(const std::vector<uint8_t>& states, const KpkPosition& k)
   for (Bitboard to = king_attacks(k.wking); to;)
     if (look(kpk_index(take_lowest(to), k.bking, k.pawn, BLACK))) return WON;
   if (rank_of(k.pawn) <= RANK_6) {
-    const int push = kpk_index(k.wking, k.bking, k.pawn + PUSH, BLACK);
+    const int push = kpk_index(k.wking, k.bking, k.pawn + pawn_push(WHITE), BLACK);
     if (look(push)) return WON;
     if (rank_of(k.pawn) == RANK_2 && states[push] != IMPOSSIBLE &&
-        look(kpk_index(k.wking, k.bking, k.pawn + 2 * PUSH, BLACK)))
+        look(kpk_index(k.wking, k.bking, k.pawn + 2 * pawn_push(WHITE), BLACK)))
       return WON;
   }
   return pending ? PENDING : DRAWN;

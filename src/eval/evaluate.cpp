@@ -34,8 +34,7 @@ void init_attacks(const Position& pos, EvalContext& ctx) {
   ctx.ring_attack_weight[Us] = ctx.adjacent_attacks[Us] = 0;
 
   if (pos.count(Us, QUEEN) && pos.non_pawn_material(Us) >= KING_ATTACK_MATERIAL) {
-    ctx.king_ring[Them] =
-        their_king | (Us == WHITE ? shift_down(their_king) : shift_up(their_king));
+    ctx.king_ring[Them] = their_king | shift_forward<Them>(their_king);
     ctx.ring_attackers[Us] = popcount_small(their_king & ctx.attack_map[Us][PAWN]) / 2;
   } else {
     ctx.king_ring[Them] = 0;

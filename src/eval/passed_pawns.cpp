@@ -31,22 +31,17 @@ constexpr int RACE_BONUS_PER_MOVE = 32;
 constexpr Bitboard SpaceMask[2] = {0x3C3C3C00ULL, 0x003C3C3CULL << 32};
 
 template <Color Us>
-constexpr int push() {
-  return Us == WHITE ? 8 : -8;
-}
-
-template <Color Us>
 Value passed_pawn_eg(const Position& pos, const EvalContext& ctx, Square s, int r, int rr) {
   constexpr Color Them = opponent(Us);
-  constexpr int Push = push<Us>();
   int eb = PASSED_EG_PER_RANK * (rr + r);
 
   // 2. From the fourth rank on: king distances to the square in front and a free path.
   if (rr) {
-    Square b = s + Push;
+    Square b = s + pawn_push(Us);
     eb += ENEMY_KING_DISTANCE * rr * Distance[pos.king_square(Them)][b] -
           OWN_KING_DISTANCE * rr * Distance[pos.king_square(Us)][b];
-    if (relative_rank(Us, rank_of(b)) != RANK_8) eb -= rr * Distance[pos.king_square(Us)][b + Push];
+    if (relative_rank(Us, rank_of(b)) != RANK_8)
+      eb -= rr * Distance[pos.king_square(Us)][b + pawn_push(Us)];
 
     if (pos.is_empty(b)) {
       Bitboard path = ForwardFileMask[Us][s];
@@ -67,7 +62,7 @@ Value passed_pawn_eg(const Position& pos, const EvalContext& ctx, Square s, int 
   Bitboard support = pos.pieces(Us, PAWN) & AdjacentFilesMask[file_of(s)];
   if (support & RankMask[rank_of(s)])
     eb += SUPPORT_BESIDE * (r - 1);
-  else if (support & RankMask[rank_of(s - Push)])
+  else if (support & RankMask[rank_of(s - pawn_push(Us))])
     eb += SUPPORT_BEHIND * (r - 1);
 
   // 4. A rook pawn is strong against a knight at most, weak against rooks and queens.
@@ -194,8 +189,8 @@ int space_count(const Position& pos, const EvalContext& ctx) {
 
   // Squares up to three behind an own pawn are shielded and count twice.
   Bitboard behind = pos.pieces(Us, PAWN);
-  behind |= Us == WHITE ? behind >> 8 : behind << 8;
-  behind |= Us == WHITE ? behind >> 16 : behind << 16;
+  behind |= shift_forward<Them>(behind);
+  behind |= shift_forward<Them>(shift_forward<Them>(behind));
   return popcount_small(safe) + popcount_small(behind & safe);
 }
 

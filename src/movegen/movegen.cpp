@@ -17,11 +17,6 @@ inline ScoredMove* emit(ScoredMove* list, Move m) {
   return list + 1;
 }
 
-template <Color Us>
-inline Bitboard shift_forward(Bitboard b) {
-  return Us == WHITE ? shift_up(b) : shift_down(b);
-}
-
 // First capture direction: towards the h-file for White (+9), the a-file for Black (-9).
 template <Color Us>
 inline Bitboard shift_capture_first(Bitboard b) {
@@ -36,14 +31,13 @@ inline Bitboard shift_capture_second(Bitboard b) {
 // Single pushes onto the squares of single, then double pushes onto those of twice.
 template <Color Us>
 inline ScoredMove* emit_pushes(ScoredMove* list, Bitboard single, Bitboard twice) {
-  constexpr int UP = Us == WHITE ? 8 : -8;
   while (single) {
     const Square to = take_lowest(single);
-    list = emit(list, encode_move(to - UP, to));
+    list = emit(list, encode_move(to - pawn_push(Us), to));
   }
   while (twice) {
     const Square to = take_lowest(twice);
-    list = emit(list, encode_move(to - 2 * UP, to));
+    list = emit(list, encode_move(to - 2 * pawn_push(Us), to));
   }
   return list;
 }
@@ -65,7 +59,6 @@ inline ScoredMove* emit_promotions(ScoredMove* list, Square from, Square to, Squ
 template <Color Us, GenKind Kind>
 ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard promoting,
                                 Bitboard enemies, Bitboard empty, Square enemy_king) {
-  constexpr int UP = Us == WHITE ? 8 : -8;
   constexpr int FIRST = Us == WHITE ? 9 : -9;
   constexpr int SECOND = Us == WHITE ? 7 : -7;
   (void)pos;
@@ -79,7 +72,7 @@ ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard 
   }
   for (Bitboard b = shift_forward<Us>(promoting) & empty; b;) {
     const Square to = take_lowest(b);
-    list = emit_promotions<Kind>(list, to - UP, to, enemy_king);
+    list = emit_promotions<Kind>(list, to - pawn_push(Us), to, enemy_king);
   }
   return list;
 }
@@ -87,7 +80,6 @@ ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard 
 template <Color Us, GenKind Kind>
 ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard target) {
   constexpr Color Them = opponent(Us);
-  constexpr int UP = Us == WHITE ? 8 : -8;
   constexpr int FIRST = Us == WHITE ? 9 : -9;
   constexpr int SECOND = Us == WHITE ? 7 : -7;
   constexpr Bitboard RANK_7_MASK = relative_rank_mask<Us>(RANK_7);
@@ -130,7 +122,8 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
     const Square ep = pos.ep_square();
     if (ep != NO_SQUARE) {
       // An evasion by en passant either takes the checking pawn or lands on the check line.
-      if (Kind == GEN_EVASIONS && !(target & (SquareMask[ep - UP] | SquareMask[ep]))) return list;
+      if (Kind == GEN_EVASIONS && !(target & (SquareMask[ep - pawn_push(Us)] | SquareMask[ep])))
+        return list;
       for (Bitboard b = LeaperAttacks[make_piece(Them, PAWN)][ep] & others; b;)
         list = emit(list, encode_en_passant(take_lowest(b), ep));
     }

@@ -7,13 +7,10 @@ namespace {
 constexpr int MAX_PIECES_PER_SIDE = 16;
 constexpr int MAX_PAWNS_PER_SIDE = 8;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The placement field must name exactly eight ranks of exactly eight squares each.
 bool placement_is_whole(const std::string& fen, size_t& i) {
-  while (i < fen.size() && is_blank(fen[i])) ++i;
   int rank_count = 1, squares = 0;
-  for (; i < fen.size() && !is_blank(fen[i]); ++i) {
+  for (; i < fen.size() && !is_space(fen[i]); ++i) {
     const char c = fen[i];
     if (c == '/') {
       if (squares != 8) return false;
@@ -43,12 +40,14 @@ int promoted_pieces(const Position& pos, Color c) {
 
 FenProblem check_fen(const std::string& fen) {
   size_t i = 0;
+  while (i < fen.size() && is_space(fen[i])) ++i;
+  const size_t placement = i;
   if (!placement_is_whole(fen, i)) return FEN_BAD_PLACEMENT;
-  while (i < fen.size() && is_blank(fen[i])) ++i;
+  while (i < fen.size() && is_space(fen[i])) ++i;
   if (i >= fen.size()) return FEN_NO_SIDE;
 
   Position pos;
-  pos.set_from_fen(fen.substr(fen.find_first_not_of(" \t\r\n")), false);
+  pos.set_from_fen(fen.substr(placement), false);
   for (Color c = WHITE; c <= BLACK; ++c) {
     if (pos.count(c, KING) != 1) return FEN_KING_COUNT;
     if (popcount(pos.color_pieces(c)) > MAX_PIECES_PER_SIDE ||

@@ -161,7 +161,7 @@ bool Position::is_plausible(Move m) const {
         if (board[to] != NO_PIECE) return false;
         break;
       case 16: {
-        const Square passed = us == WHITE ? from + 8 : from - 8;
+        const Square passed = from + pawn_push(us);
         if (rank_of(to) != relative_rank(us, RANK_4) || board[to] != NO_PIECE ||
             board[passed] != NO_PIECE)
           return false;

@@ -86,11 +86,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     color_occupancy[them] ^= SquareMask[capsq];
     type_occupancy[captured] ^= SquareMask[capsq];
     occupied ^= SquareMask[capsq];
-    piece_count[cp] -= 1;
-    const Square last = piece_squares[cp][piece_count[cp]];
-    list_index[last] = list_index[capsq];
-    piece_squares[cp][list_index[capsq]] = last;
-    piece_squares[cp][piece_count[cp]] = NO_SQUARE;
+    list_remove(cp, capsq);
     k ^= Zobrist[cp][capsq];
     if (captured == PAWN) state->pawn_key ^= Zobrist[cp][capsq];
     state->material_key ^= Zobrist[cp][piece_count[cp]];
@@ -124,7 +120,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   if (pt == PAWN) {
     const Piece our_pawn = piece;
     if ((to ^ from) == 16) {
-      const Square passed = us == WHITE ? from + 8 : from - 8;
+      const Square passed = from + pawn_push(us);
       if (LeaperAttacks[our_pawn][passed] & pieces(them, PAWN)) {
         state->ep_square = (from + to) / 2;
         k ^= ZobristEp[state->ep_square];
@@ -136,18 +132,12 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
       type_occupancy[PAWN] ^= SquareMask[to];
       type_occupancy[q] |= SquareMask[to];
       board[to] = qp;
-      piece_count[our_pawn] -= 1;
-      const Square last = piece_squares[our_pawn][piece_count[our_pawn]];
-      list_index[last] = list_index[to];
-      piece_squares[our_pawn][list_index[to]] = last;
-      piece_squares[our_pawn][piece_count[our_pawn]] = NO_SQUARE;
-      list_index[to] = piece_count[qp];
-      piece_squares[qp][piece_count[qp]] = to;
-      k ^= Zobrist[our_pawn][to] ^ Zobrist[qp][to];
-      state->pawn_key ^= Zobrist[our_pawn][to];
+      list_remove(our_pawn, to);
       state->material_key ^=
           Zobrist[our_pawn][piece_count[our_pawn]] ^ Zobrist[qp][piece_count[qp]];
-      piece_count[qp] += 1;
+      list_add(qp, to);
+      k ^= Zobrist[our_pawn][to] ^ Zobrist[qp][to];
+      state->pawn_key ^= Zobrist[our_pawn][to];
       state->psq_score += PieceSquare[qp][to] - PieceSquare[our_pawn][to];
       state->non_pawn_material[us] += MgPieceValue[q];
     }
@@ -211,14 +201,8 @@ void Position::unmake_move(Move m) {
     const Piece qp = make_piece(us, q), our_pawn = make_piece(us, PAWN);
     type_occupancy[q] ^= SquareMask[to];
     type_occupancy[PAWN] |= SquareMask[to];
-    piece_count[qp] -= 1;
-    const Square last = piece_squares[qp][piece_count[qp]];
-    list_index[last] = list_index[to];
-    piece_squares[qp][list_index[to]] = last;
-    piece_squares[qp][piece_count[qp]] = NO_SQUARE;
-    list_index[from] = piece_count[our_pawn];
-    piece_squares[our_pawn][piece_count[our_pawn]] = from;
-    piece_count[our_pawn] += 1;
+    list_remove(qp, to);
+    list_add(our_pawn, from);
     board[from] = our_pawn;
     const Bitboard from_to = SquareMask[from] | SquareMask[to];
     color_occupancy[us] ^= from_to;
@@ -244,9 +228,7 @@ void Position::unmake_move(Move m) {
     color_occupancy[them] |= SquareMask[capsq];
     type_occupancy[state->captured] |= SquareMask[capsq];
     occupied |= SquareMask[capsq];
-    list_index[capsq] = piece_count[cp];
-    piece_squares[cp][piece_count[cp]] = capsq;
-    piece_count[cp] += 1;
+    list_add(cp, capsq);
   }
   state = state->previous;
 }

@@ -183,6 +183,18 @@ class Position {
  private:
   void clear_all();
   void place_piece(Piece p, Square s);
+  // Piece lists stay dense: a square joins at the end of its list, and a leaving square's
+  // slot is taken by the list's last square, whose old slot goes back to NO_SQUARE.
+  void list_add(Piece p, Square s) {
+    list_index[s] = piece_count[p];
+    piece_squares[p][piece_count[p]++] = s;
+  }
+  void list_remove(Piece p, Square s) {
+    const Square last = piece_squares[p][--piece_count[p]];
+    list_index[last] = list_index[s];
+    piece_squares[p][list_index[s]] = last;
+    piece_squares[p][piece_count[p]] = NO_SQUARE;
+  }
   void add_castling_right(Color c, Square rook_square);
   void compute_state_from_scratch();
 };
@@ -191,4 +203,4 @@ class Position {
 void castling_destinations(Color us, Square kfrom, Square rfrom, Square& kto, Square& rto);
 
 // Square of the pawn taken by an en-passant capture of colour us landing on to.
-inline Square en_passant_victim(Color us, Square to) { return us == WHITE ? to - 8 : to + 8; }
+inline Square en_passant_victim(Color us, Square to) { return to - pawn_push(us); }
