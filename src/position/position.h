@@ -172,8 +172,10 @@ class Position {
   CheckContext make_check_context() const;
   bool gives_check(Move m, const CheckContext& ctx) const;
   bool is_legal(Move m, Bitboard pinned) const;
-  bool is_plausible(Move m) const;
   bool move_attacks(Move m, Square s) const;
+
+  // Queries that consult the legal move list (movegen/position_queries.cpp).
+  bool is_plausible(Move m) const;
   bool is_drawn() const;
 
   // Static exchange evaluation (exchange.cpp).
