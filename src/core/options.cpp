@@ -98,12 +98,11 @@ int UciOption::value() const {
 }
 
 bool UciOption::assign(const std::string& text) {
-  // 1. An empty text is never a value.
   if (text.empty()) return false;
-  // 2. Check and button options take exactly "true" or "false"; all others never take them.
+  // Check and button options take exactly "true" or "false"; all others never take them.
   const bool flag_type = type == "check" || type == "button";
   if (flag_type != is_truth_text(text)) return false;
-  // 3. A spin value must lie within its bounds; the text itself is kept as given.
+  // A spin value must lie within its bounds; the text itself is kept as given.
   if (type == "spin") {
     const int32_t v = decimal_value(text);
     if (v < min || v > max) return false;

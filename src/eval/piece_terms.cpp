@@ -130,32 +130,33 @@ Score evaluate_piece_type(const Position& pos, EvalContext& ctx, Score& mobility
   for (const Square* sq = pos.squares(Us, Pt); *sq != NO_SQUARE; ++sq) {
     Square s = *sq;
 
-    // 1-2. Attacks: a bishop sees through its own queens, a rook through its rooks and queens.
+    // Attacks, with x-rays: a bishop sees through its own queens, a rook through its own
+    // rooks and queens, so batteries count their full reach.
     Bitboard b = Pt == KNIGHT   ? LeaperAttacks[KNIGHT][s]
                  : Pt == BISHOP ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Us, QUEEN))
                  : Pt == ROOK   ? rook_attacks(s, pos.pieces() ^ pos.pieces(Us, ROOK, QUEEN))
                                 : queen_attacks(s, pos.pieces());
     ctx.attack_map[Us][Pt] |= b;
 
-    // 3. Pieces that reach the enemy king ring feed the king-danger count.
+    // Pieces that reach the enemy king ring feed the king-danger count.
     if (b & ctx.king_ring[Them]) {
       ctx.ring_attackers[Us]++;
       ctx.ring_attack_weight[Us] += KingAttackWeight[Pt];
       ctx.adjacent_attacks[Us] += popcount_small(b & ctx.attack_map[Them][KING]);
     }
 
-    // 4. Mobility over the squares not held by own pieces nor covered by enemy pawns.
+    // Mobility over the squares not held by own pieces nor covered by enemy pawns.
     int n = Pt == QUEEN ? popcount(b & mobility_area) : popcount_small(b & mobility_area);
     mobility += MobilityScore[Pt][n];
 
-    // 5. A piece hit by a pawn has to move.
+    // A piece hit by a pawn has to move.
     if (ctx.attack_map[Them][PAWN] & SquareMask[s]) score -= PawnAttackedPenalty[Pt];
 
-    // 6-7. Minor pieces: outposts, and in Chess960 the bishop shut in its corner.
+    // Minor pieces: outposts, and in Chess960 a bishop shut in its corner.
     if (Pt == KNIGHT || Pt == BISHOP) score += outpost_bonus<Us, Pt>(pos, ctx, s);
     if (Pt == BISHOP && pos.is_chess960()) score -= corner_bishop_penalty<Us>(pos, s);
 
-    // 8-9. Rooks and queens on the seventh rank against a king on the eighth.
+    // Rooks and queens on the seventh rank against a king on the eighth.
     if ((Pt == ROOK || Pt == QUEEN) && relative_rank(Us, rank_of(s)) == RANK_7 &&
         relative_rank(Us, rank_of(pos.king_square(Them))) == RANK_8)
       score += Pt == ROOK ? RookSeventhBonus : QueenSeventhBonus;

@@ -92,7 +92,8 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
   const Bitboard enemies =
       Kind == GEN_EVASIONS ? pos.color_pieces(Them) & target : pos.color_pieces(Them);
 
-  // 1-2. Single and double pushes.
+  // Pushes of the pawns that do not promote; a double push starts from a single push that
+  // lands on the third rank.
   if (Kind != GEN_CAPTURES) {
     Bitboard single = shift_forward<Us>(others) & empty;
     Bitboard twice = shift_forward<Us>(single & RANK_3_MASK) & empty;
@@ -103,13 +104,13 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
     list = emit_pushes<Us>(list, single, twice);
   }
 
-  // 3. Promotions, by capture in both directions and by push.
+  // Promotions, by capture in both directions and by push.
   if (promoting) {
     const Bitboard push_target = Kind == GEN_EVASIONS ? empty & target : empty;
     list = generate_promotions<Us, Kind>(pos, list, promoting, enemies, push_target, NO_SQUARE);
   }
 
-  // 4-5. Captures and en passant.
+  // Captures and en passant.
   if (Kind != GEN_QUIETS) {
     for (Bitboard b = shift_capture_first<Us>(others) & enemies; b;) {
       const Square to = take_lowest(b);
@@ -188,7 +189,10 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
   const Square k = pos.king_square(Us);
   const Bitboard checkers = pos.checkers();
 
-  // 1. Squares on the lines of sliding checkers, including those behind the king.
+  // Squares on the lines of sliding checkers, including those behind the king: the king
+  // cannot step there, since the slider's attack passes through the square it leaves. A
+  // queen checking diagonally from next to the king has rook lines past squares beside the
+  // king that a piece may shield, so those count only as far as they really reach.
   Bitboard forbidden = 0;
   for (Bitboard b = checkers; b;) {
     const Square c = take_lowest(b);
@@ -210,12 +214,12 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
     }
   }
 
-  // 2. King moves; 3. with a double check nothing else helps.
+  // King moves; against a double check nothing else helps.
   for (Bitboard b = LeaperAttacks[KING][k] & ~pos.color_pieces(Us) & ~forbidden; b;)
     list = emit(list, encode_move(k, take_lowest(b)));
   if (several(checkers)) return list;
 
-  // 4. Block the line or capture the checker.
+  // Otherwise block the line or capture the checker.
   const Square checker = lsb(checkers);
   const Bitboard target = Between[checker][k] | SquareMask[checker];
   (void)Them;
@@ -232,7 +236,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   const Bitboard empty = ~pos.pieces();
   const Square ek = ctx.enemy_king;
 
-  // 1. Discovered checks by pieces other than pawns.
+  // Discovered checks by pieces other than pawns; a king uncovers check only by leaving
+  // the line to the enemy king.
   for (Bitboard b = ctx.discovered_candidates; b;) {
     const Square from = take_lowest(b);
     const Piece p = pos.piece_on(from);
@@ -242,7 +247,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     while (targets) list = emit(list, encode_move(from, take_lowest(targets)));
   }
 
-  // 2. Pawn pushes that check directly or uncover a check, then checking knight promotions.
+  // Pawn pushes that check directly or uncover a check by leaving a file other than the
+  // enemy king's, then checking knight promotions.
   const Bitboard pawns = pos.pieces(Us, PAWN);
   const Bitboard others = pawns & ~RANK_7_MASK;
   const Bitboard uncovering = others & ctx.discovered_candidates & ~FileMask[file_of(ek)];
@@ -258,7 +264,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them),
                                                      empty, ek);
 
-  // 3. Direct checks by pieces not already moved as discovered checkers.
+  // Direct checks by pieces not already moved as discovered checkers; a slider is skipped
+  // when not even its empty-board attacks meet a checking square.
   const PieceType types[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
   for (PieceType pt : types) {
     const Bitboard reach = ctx.check_squares[pt] & empty;
@@ -271,7 +278,7 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     }
   }
 
-  // 4. Castling that gives check.
+  // Castling that gives check: generated, then kept only when it checks.
   if (pos.can_castle_any(Us)) {
     for (int side = 0; side < 2; ++side) {
       ScoredMove* before = list;
@@ -304,10 +311,9 @@ ScoredMove* generate_for(const Position& pos, GenKind kind, ScoredMove* list) {
 
 ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) {
   if (kind == GEN_LEGAL) {
-    // 1-3. Pseudo-legal or evasion moves, filtered in place; a rejected move's place is
-    //      taken by the last remaining one.
-    //      Only pinned pieces, king steps and en passant can be illegal, so the others
-    //      skip the test.
+    // Pseudo-legal or evasion moves, filtered in place: a rejected move's place is taken by
+    // the last remaining one. Only pinned pieces, king steps and en passant can be
+    // illegal, so the others skip the test.
     const Bitboard pinned = pos.pinned_set();
     const Bitboard suspects = pinned | SquareMask[pos.king_square(pos.side())];
     ScoredMove* end = generate_moves(pos, pos.in_check() ? GEN_EVASIONS : GEN_PSEUDO_LEGAL, list);

@@ -69,15 +69,18 @@ bool Position::gives_check(Move m, const CheckContext& ctx) const {
   const Square from = from_square(m), to = to_square(m);
   const PieceType pt = type_of(board[from]);
 
-  // 1. Direct check.
+  // A direct check from the target square.
   if (ctx.check_squares[pt] & SquareMask[to]) return true;
 
-  // 2. Discovered check, unless a pawn or king stays on the line it blocks.
+  // A discovered check: a pawn or king gives one only by leaving the line it blocks; any
+  // other piece checks wherever it goes (a queen moving along the line checks herself).
   if (ctx.discovered_candidates & SquareMask[from]) {
     if (pt != PAWN && pt != KING) return true;
     if (!on_one_line(from, to, ctx.enemy_king)) return true;
   }
 
+  // The special kinds: the promoted piece's attacks, both pawns leaving their squares in
+  // en passant, and the rook's new square after castling.
   switch (kind_of(m)) {
     case NORMAL:
       return false;
@@ -105,7 +108,7 @@ bool Position::is_legal(Move m, Bitboard pinned) const {
   const Square from = from_square(m), to = to_square(m);
   const Square k = king_square(us);
 
-  // 1. En passant: both pawns leave their squares, which can uncover a slider.
+  // En passant: both pawns leave their squares, which can uncover a slider.
   if (kind_of(m) == EN_PASSANT) {
     const Square capsq = en_passant_victim(us, to);
     const Bitboard b = (occupied ^ SquareMask[from] ^ SquareMask[capsq]) | SquareMask[to];
@@ -113,13 +116,13 @@ bool Position::is_legal(Move m, Bitboard pinned) const {
            !(bishop_attacks(k, b) & pieces(them, BISHOP, QUEEN));
   }
 
-  // 2. King moves: castling was checked by the generator; other steps need a safe square.
+  // King moves: castling was checked by the generator; other steps need a safe square.
   if (from == k) {
     if (kind_of(m) == CASTLING) return true;
     return !(attackers(to) & color_pieces(them));
   }
 
-  // 3. Other pieces: a pinned piece may only move along its pin line.
+  // Other pieces: a pinned piece may only move along its pin line.
   return !(pinned & SquareMask[from]) || on_one_line(from, to, k);
 }
 

@@ -11,7 +11,8 @@ void Position::make_move(Move m, PositionState& new_state) {
 
 void Position::make_move(Move m, PositionState& new_state, const CheckContext& ctx,
                          bool gives_check_flag) {
-  // 1. Node count and the copy of the incrementally kept part of the state.
+  // 1. The new state starts as a copy of the fields that only change by increments; the
+  //    others are written below, and the old state stays as it is for unmake_move.
   nodes += 1;
   new_state.pawn_key = state->pawn_key;
   new_state.material_key = state->material_key;
@@ -32,8 +33,9 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   const PieceType pt = type_of(piece);
 
   if (kind_of(m) == CASTLING) {
-    // 2. Castling: king takes its own rook; both are lifted before either is put down, so
-    //    Chess960 placements where destinations overlap the start squares work as well.
+    // 2. Castling, complete in this branch: king takes its own rook; both are lifted
+    //    before either is put down, so Chess960 placements where destinations overlap the
+    //    start squares work as well.
     const Square kfrom = from, rfrom = to;
     Square kto, rto;
     castling_destinations(us, kfrom, rfrom, kto, rto);
@@ -70,7 +72,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     return;
   }
 
-  // 3. Capture, including en passant, whose victim stands behind the target square.
+  // 3. Capture, including en passant, whose victim stands behind the target square. The
+  //    victim leaves first, so that step 5 finds the target square empty.
   PieceType captured = NO_PIECE_TYPE;
   Square capsq = to;
   if (kind_of(m) == EN_PASSANT) {
@@ -94,7 +97,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->halfmove_clock = 0;
   }
 
-  // 4. Key of the move itself, the expired en-passant square and lost castling rights.
+  // 4. Key of the move itself, the expired en-passant square and the castling rights lost
+  //    by a move from or onto a king's or rook's start square.
   k ^= Zobrist[piece][from] ^ Zobrist[piece][to];
   if (state->ep_square != NO_SQUARE) {
     k ^= ZobristEp[state->ep_square];
@@ -106,7 +110,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->castling = rights;
   }
 
-  // 5. Move the piece.
+  // 5. One XOR of the from-to pair moves the piece in each bitboard; its list entry
+  //    follows it.
   const Bitboard from_to = SquareMask[from] | SquareMask[to];
   color_occupancy[us] ^= from_to;
   type_occupancy[pt] ^= from_to;
@@ -116,7 +121,9 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   list_index[to] = list_index[from];
   piece_squares[piece][list_index[to]] = to;
 
-  // 6. Pawn moves: the en-passant square (only when an enemy pawn can use it), promotion.
+  // 6. Pawn moves reset the fifty-move count and change the pawn key. A double step sets
+  //    the en-passant square only when an enemy pawn can use it, so that the key stays the
+  //    same for the same position. A promotion swaps the pawn for the new piece.
   if (pt == PAWN) {
     const Piece our_pawn = piece;
     if ((to ^ from) == 16) {
@@ -145,7 +152,9 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->halfmove_clock = 0;
   }
 
-  // 7. Score, key and, when the caller knows the move checks, the checking pieces.
+  // 7. Score, key and, when the caller says the move checks, the checking pieces: a normal
+  //    move checks from its target square or uncovers a slider; the special kinds are
+  //    worked out from scratch.
   state->psq_score += PieceSquare[piece][to] - PieceSquare[piece][from];
   state->captured = captured;
   state->key = k;
@@ -164,11 +173,13 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     }
   }
 
-  // 8. Turn and the side-to-move half of the tempo bonus.
+  // 8. Turn, and the tempo bonus moves to the new side to move.
   side_to_move = them;
   state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
 }
 
+// Keys, scores, rights and the captured type live in the state record, so unmaking only puts
+// the pieces back and steps to the previous record.
 void Position::unmake_move(Move m) {
   side_to_move = opponent(side_to_move);
   const Color us = side_to_move, them = opponent(us);

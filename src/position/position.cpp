@@ -247,7 +247,8 @@ void Position::set_from_fen(const std::string& fen, bool is_chess960) {
     }
   }
 
-  // 4. En passant: kept only when a pawn of the side to move can really capture there.
+  // 4. En passant: kept only when a pawn of the side to move can really capture there, so
+  //    that the key of a position does not depend on how its FEN was written.
   if (i < n) ++i;
   if (i + 1 < n && fen[i] >= 'a' && fen[i] <= 'h' && (fen[i + 1] == '3' || fen[i + 1] == '6')) {
     const Square ep = make_square(fen[i] - 'a', fen[i + 1] - '1');

@@ -72,7 +72,8 @@ const char* text_of_fen_problem(FenProblem problem);
 
 class Position {
  public:
-  // 1. Board state.
+  // The board three ways (square array, bitboards, piece lists with each square's slot),
+  // the castling geometry fixed at set-up, and the current state record.
   Piece board[64];
   Bitboard type_occupancy[8];
   Bitboard color_occupancy[2];
