@@ -9,8 +9,12 @@ void Position::make_move(Move m, PositionState& new_state) {
   make_move(m, new_state, ctx, gives_check(m, ctx));
 }
 
+// With assertions on, the position is checked against its from-scratch values before and
+// after every move, null moves included: an incremental update that goes wrong is caught at
+// the move that made it.
 void Position::make_move(Move m, PositionState& new_state, const CheckContext& ctx,
                          bool gives_check_flag) {
+  assert(position_is_ok());
   // 1. The new state starts as a copy of the fields that only change by increments; the
   //    others are written below, and the old state stays as it is for unmake_move.
   nodes += 1;
@@ -69,6 +73,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     side_to_move = them;
     state->checkers = attackers(king_square(them)) & color_occupancy[us];
     state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
+    assert(position_is_ok());
     return;
   }
 
@@ -176,6 +181,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   // 8. Turn, and the tempo bonus moves to the new side to move.
   side_to_move = them;
   state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
+  assert(position_is_ok());
 }
 
 // Keys, scores, rights and the captured type live in the state record, so unmaking only puts
@@ -204,6 +210,7 @@ void Position::unmake_move(Move m) {
     list_index[kfrom] = king_slot;
     list_index[rfrom] = rook_slot;
     state = state->previous;
+    assert(position_is_ok());
     return;
   }
 
@@ -242,6 +249,7 @@ void Position::unmake_move(Move m) {
     list_add(cp, capsq);
   }
   state = state->previous;
+  assert(position_is_ok());
 }
 
 void Position::make_null_move(NullMoveBackup& backup) {
@@ -259,6 +267,7 @@ void Position::make_null_move(NullMoveBackup& backup) {
   state->ep_square = NO_SQUARE;
   state->plies_from_null = 0;
   state->psq_score += side_to_move == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
+  assert(position_is_ok());
 }
 
 void Position::unmake_null_move(const NullMoveBackup& backup) {
@@ -268,4 +277,5 @@ void Position::unmake_null_move(const NullMoveBackup& backup) {
   state->halfmove_clock = backup.halfmove_clock;
   state->plies_from_null = backup.plies_from_null;
   side_to_move = opponent(side_to_move);
+  assert(position_is_ok());
 }

@@ -433,6 +433,13 @@ bool Position::position_is_ok() const {
   if ((color_occupancy[WHITE] & color_occupancy[BLACK]) ||
       occupied != (color_occupancy[WHITE] | color_occupancy[BLACK]))
     return false;
+  Bitboard typed = 0;
+  int typed_count = 0;
+  for (PieceType pt = PAWN; pt <= KING; ++pt) {
+    typed |= type_occupancy[pt];
+    typed_count += popcount(type_occupancy[pt]);
+  }
+  if (typed != occupied || typed_count != popcount(occupied)) return false;
   if (count(WHITE, KING) != 1 || count(BLACK, KING) != 1) return false;
   for (Square s = 0; s < 64; ++s) {
     const Piece p = board[s];
@@ -449,6 +456,23 @@ bool Position::position_is_ok() const {
     for (int j = piece_count[p]; j < MAX_PIECES_OF_A_KIND; ++j)
       if (piece_squares[p][j] != NO_SQUARE) return false;
   }
+
+  // A castling right needs its king and rook on their start squares, which the right's
+  // mask marks; an en-passant square lies behind an enemy pawn that has just double-stepped.
+  for (CastlingRight r : {WHITE_KINGSIDE, BLACK_KINGSIDE, WHITE_QUEENSIDE, BLACK_QUEENSIDE}) {
+    if (!can_castle(r)) continue;
+    const Color c = (r & color_rights(WHITE)) ? WHITE : BLACK;
+    const Square rook = castling_rook[r];
+    if (board[rook] != make_piece(c, ROOK) || (castling_mask[rook] & r) ||
+        (castling_mask[king_square(c)] & r))
+      return false;
+  }
+  const Square ep = ep_square();
+  if (ep != NO_SQUARE &&
+      (rank_of(ep) != relative_rank(side_to_move, RANK_6) || board[ep] != NO_PIECE ||
+       board[ep - pawn_push(side_to_move)] != make_piece(opponent(side_to_move), PAWN)))
+    return false;
+
   return state->key == full_key() && state->pawn_key == full_pawn_key() &&
          state->material_key == full_material_key() && state->psq_score == full_psq_score() &&
          state->non_pawn_material[WHITE] == full_non_pawn_material(WHITE) &&
