@@ -31,11 +31,10 @@ extern SliderMagic BishopMagics[64];
 extern Bitboard EmptyBoardAttacks[8][64];
 extern Bitboard Between[64][64];
 
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
-
-// The squares of the same colour as s.
+// The squares of the same colour as s; testing s's mask against DARK_SQUARES lets the
+// evaluation reuse the mask it has at hand.
 inline Bitboard same_color_squares(Square s) {
-  return is_dark_square(s) ? DARK_SQUARES : ~DARK_SQUARES;
+  return (DARK_SQUARES & SquareMask[s]) ? DARK_SQUARES : ~DARK_SQUARES;
 }
 
 // Builds every table above, magics included; runs first at start-up.

@@ -150,8 +150,9 @@ constexpr Square mirror(Square s) { return s ^ MIRROR_RANK; }
 constexpr Square relative_square(Color c, Square s) { return s ^ (MIRROR_RANK * c); }
 constexpr Rank relative_rank(Color c, Rank r) { return r ^ (7 * c); }
 constexpr bool is_square(Square s) { return s >= SQ_A1 && s <= SQ_H8; }
-// a1 is dark; file and rank of a dark square have the same parity.
-constexpr bool is_dark_square(Square s) { return ((s ^ (s >> 3)) & 1) == 0; }
+// The dark squares, a1 among them: those whose file and rank have the same parity.
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr bool is_dark_square(Square s) { return (DARK_SQUARES >> s) & 1; }
 constexpr bool opposite_colors(Square a, Square b) {
   return is_dark_square(a) != is_dark_square(b);
 }
