@@ -6,10 +6,15 @@
 //   Bitboard tables    build_bitboards, here / nobody after start-up / all threads
 //   Keys, piece-square init_position_tables, here / nobody after start-up / all threads
 //   KPK bitbase        build_kpk, here / nobody after start-up / the endgame functions
+//   Endgame objects    static init / nobody (immutable) / all threads, through the registries
+//   Eval weights       load_eval_weights / command loop before "eval", the search driver
+//                      at each search start / every search thread
 //   ThreadEvalTables   allocate_eval_tables: thread 0's here, helpers' when activated /
 //                      the owning search thread only / the owning search thread only
 //   Threads, Signals   start_pool, here / command thread, thread 0, helpers, timer through
 //                      the pool's operations (atomics and state locks) / the same threads
+//   Output lock,       static init / set_search_output (tests) / command loop and search
+//   search output      threads
 #include "app/startup.h"
 
 #include "core/bitboard.h"

@@ -31,7 +31,11 @@ extern SliderMagic BishopMagics[64];
 extern Bitboard EmptyBoardAttacks[8][64];
 extern Bitboard Between[64][64];
 
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+// The squares of the same colour as s; testing s's mask against DARK_SQUARES lets the
+// evaluation reuse the mask it has at hand.
+inline Bitboard same_color_squares(Square s) {
+  return (DARK_SQUARES & SquareMask[s]) ? DARK_SQUARES : ~DARK_SQUARES;
+}
 
 // Builds every table above, magics included; runs first at start-up.
 void build_bitboards();
@@ -104,10 +108,6 @@ inline Bitboard rank_span(Square a, Square b) {
   return (SquareMask[high] << 1) - SquareMask[low];
 }
 
-inline bool opposite_colors(Square a, Square b) {
-  return ((file_of(a) + rank_of(a) + file_of(b) + rank_of(b)) & 1) != 0;
-}
-
 // Shifts of a whole set one step in a direction, without wrapping round the board edge.
 inline Bitboard shift_up(Bitboard b) { return b << 8; }
 inline Bitboard shift_down(Bitboard b) { return b >> 8; }
@@ -115,3 +115,9 @@ inline Bitboard shift_up_right(Bitboard b) { return (b & ~0x8080808080808080ULL)
 inline Bitboard shift_up_left(Bitboard b) { return (b & ~0x0101010101010101ULL) << 7; }
 inline Bitboard shift_down_left(Bitboard b) { return (b & ~0x0101010101010101ULL) >> 9; }
 inline Bitboard shift_down_right(Bitboard b) { return (b & ~0x8080808080808080ULL) >> 7; }
+
+// One step towards colour Us's last rank: the squares a pawn set pushes to.
+template <Color Us>
+inline Bitboard shift_forward(Bitboard b) {
+  return Us == WHITE ? shift_up(b) : shift_down(b);
+}

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/types.h"
+
 namespace {
 
 constexpr int MAX_PROCESSORS = 32;
@@ -25,7 +27,7 @@ const char* const FALSE_TEXT = "false";
 // is simply out of every spin range instead of undefined.
 int32_t decimal_value(const std::string& text) {
   size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && is_space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int64_t magnitude = 0;
@@ -96,12 +98,11 @@ int UciOption::value() const {
 }
 
 bool UciOption::assign(const std::string& text) {
-  // 1. An empty text is never a value.
   if (text.empty()) return false;
-  // 2. Check and button options take exactly "true" or "false"; all others never take them.
+  // Check and button options take exactly "true" or "false"; all others never take them.
   const bool flag_type = type == "check" || type == "button";
   if (flag_type != is_truth_text(text)) return false;
-  // 3. A spin value must lie within its bounds; the text itself is kept as given.
+  // A spin value must lie within its bounds; the text itself is kept as given.
   if (type == "spin") {
     const int32_t v = decimal_value(text);
     if (v < min || v > max) return false;

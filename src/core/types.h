@@ -137,15 +137,35 @@ struct ScoredMove {
 };
 static_assert(sizeof(ScoredMove) == 8, "move-list elements are 8 bytes");
 
+// XOR masks that mirror a square: MIRROR_FILE swaps the a- and h-files, MIRROR_RANK the
+// first and eighth ranks.
+constexpr Square MIRROR_FILE = 7;
+constexpr Square MIRROR_RANK = 56;
+
 // Squares, files and ranks.
 constexpr Square make_square(File f, Rank r) { return r * 8 + f; }
 constexpr File file_of(Square s) { return s & 7; }
 constexpr Rank rank_of(Square s) { return s >> 3; }
-constexpr Square mirror(Square s) { return s ^ 56; }
-constexpr Square relative_square(Color c, Square s) { return s ^ (56 * c); }
+constexpr Square mirror(Square s) { return s ^ MIRROR_RANK; }
+constexpr Square relative_square(Color c, Square s) { return s ^ (MIRROR_RANK * c); }
 constexpr Rank relative_rank(Color c, Rank r) { return r ^ (7 * c); }
 constexpr bool is_square(Square s) { return s >= SQ_A1 && s <= SQ_H8; }
+// The dark squares, a1 among them: those whose file and rank have the same parity.
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr bool is_dark_square(Square s) { return (DARK_SQUARES >> s) & 1; }
+constexpr bool opposite_colors(Square a, Square b) {
+  return is_dark_square(a) != is_dark_square(b);
+}
 std::string square_name(Square s);
+
+// The square step of a pawn of colour c towards its last rank: +8 for White, -8 for Black.
+constexpr int pawn_push(Color c) { return c == WHITE ? 8 : -8; }
+
+// White space as the C library reads it: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Colours and pieces.
 constexpr Color opponent(Color c) { return c ^ 1; }
@@ -192,6 +212,8 @@ static_assert(-pack_score(1, -1) == pack_score(-1, 1), "negation is packed negat
 static_assert(TEMPO_SCORE == 0x00300016, "tempo bonus");
 static_assert(encode_castling(SQ_E1, SQ_H1) == (0xC000 | (4 << 6) | 7), "castling code");
 static_assert(from_square(NULL_MOVE) == SQ_B1 && to_square(NULL_MOVE) == SQ_B1, "null move");
+static_assert(is_dark_square(SQ_A1) && is_dark_square(SQ_H8) && !is_dark_square(SQ_H1), "colours");
+static_assert(SQ_E2 + pawn_push(WHITE) == SQ_E3 && SQ_E7 + pawn_push(BLACK) == SQ_E6, "pushes");
 
 // Game phase from the non-pawn material of both sides (middle-game values).
 constexpr Phase phase_from_material(Value npm) {

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int MIRROR_FILE = 7;   // square XOR 7 mirrors left to right
-constexpr int MIRROR_RANK = 56;  // square XOR 56 mirrors top to bottom
-constexpr int PUSH = 8;          // one step forward for White
-
 // "KRPKR": factors of the two rook-behind-the-pawn wins and of a defending king caught on
 // the wrong side of a pawn that is still far back.
 constexpr int KRPKR_RUN_DISTANCE_WEIGHT = 2;
@@ -30,9 +26,6 @@ Rank relative_rank_of(Color c, Square s) { return relative_rank(c, rank_of(s)); 
 int file_distance(Square a, Square b) { return std::abs(file_of(a) - file_of(b)); }
 bool contains(Bitboard set, Square s) { return (set & SquareMask[s]) != 0; }
 
-// The square one step towards the colour's eighth rank.
-Square pawn_push(Color c, Square s) { return c == WHITE ? s + PUSH : s - PUSH; }
-
 // A defending king on the pawn's file in front of it holds, unless the bishop controls its
 // square and the king has been pushed back to the last two ranks.
 bool king_blocks_pawn(Color attacker, Square kd, Square pawn, Square bishop) {
@@ -47,20 +40,19 @@ bool king_blocks_pawn(Color attacker, Square kd, Square pawn, Square bishop) {
 // defending king reaches the corner.
 template <>
 ScaleFactor Endgame<WRONG_BISHOP_ROOK_PAWNS>::apply(const Position& pos) const {
-  // 1. Every pawn on one rook file.
+  // The draw needs every pawn on one rook file, a bishop that does not control the
+  // queening square (one that does wins) and the defending king near the pawns' file;
+  // then the king holds in the corner, or anywhere not behind the most advanced pawn.
   const Bitboard pawns = pos.pieces(attacker, PAWN);
   const File f = file_of(pos.squares(attacker, PAWN)[0]);
   if ((f != FILE_A && f != FILE_H) || (pawns & ~FileMask[f])) return SCALE_FACTOR_NONE;
 
-  // 2. A bishop of the queening square's colour wins.
   const Square queening = relative_square(attacker, make_square(f, RANK_8));
   if (!opposite_colors(pos.squares(attacker, BISHOP)[0], queening)) return SCALE_FACTOR_NONE;
 
-  // 3. The defending king must be near the pawns' file.
   const Square kd = pos.king_square(defender);
   if (std::abs(file_of(kd) - f) > 1) return SCALE_FACTOR_NONE;
 
-  // 4-5. It holds in the corner or anywhere not behind the most advanced pawn.
   Rank most_advanced = RANK_1;
   for (Bitboard b = pawns; b;)
     most_advanced = std::max(most_advanced, relative_rank_of(attacker, take_lowest(b)));
@@ -76,18 +68,17 @@ ScaleFactor Endgame<QUEEN_VS_ROOK_FORTRESS>::apply(const Position& pos) const {
   const Square ka = pos.king_square(attacker), kd = pos.king_square(defender);
   const Bitboard pawns = pos.pieces(defender, PAWN);
 
-  // 1. The defending king at home, the attacking king kept out at the defender's fourth rank
-  //    or beyond.
+  // The fortress: the defending king at home with the attacking king kept out at the
+  // defender's fourth rank or beyond; the rook on the third rank, a pawn on the second and
+  // a pawn beside the king; and a pawn guarding the rook, standing where an enemy pawn on
+  // the rook's square would attack.
   if (relative_rank_of(defender, kd) > RANK_2 || relative_rank_of(defender, ka) < RANK_4)
     return SCALE_FACTOR_NONE;
 
-  // 2. The rook on the third rank, a pawn on the second and a pawn beside the king.
   if (!(pos.pieces(defender, ROOK) & RankMask[relative_rank(defender, RANK_3)]) ||
       !(pawns & RankMask[relative_rank(defender, RANK_2)]) || !(pawns & LeaperAttacks[W_KING][kd]))
     return SCALE_FACTOR_NONE;
 
-  // 3. A pawn guards the rook: it stands where an enemy pawn on the rook's square would
-  //    attack.
   const Square rook = pos.squares(defender, ROOK)[0];
   if (pawns & LeaperAttacks[make_piece(attacker, PAWN)][rook]) return SCALE_FACTOR_DRAW;
   return SCALE_FACTOR_NONE;
@@ -109,39 +100,43 @@ ScaleFactor Endgame<KRPKR>::apply(const Position& pos) const {
   const File f = file_of(p);
   const Rank r = rank_of(p);
   const Square queening = make_square(f, RANK_8);
-  const Square next = p + PUSH;
+  const Square next = p + pawn_push(WHITE);
   const int tempo = pos.side() == attacker ? 1 : 0;
 
-  // 1. Third-rank defence: the king on the queening square, the rook on the sixth.
+  // Philidor's third-rank defence: the king on the queening square, the rook on the sixth.
   if (r <= RANK_5 && Distance[kd][queening] <= 1 && rank_of(ka) <= RANK_5 &&
       (rank_of(rd) == RANK_6 || (r <= RANK_3 && rank_of(ra) != RANK_6)))
     return SCALE_FACTOR_DRAW;
 
-  // 2. The pawn on the sixth: the rook checks from behind or from the side.
+  // With the pawn on the sixth the defending rook checks from behind (the first rank), or
+  // from the side when it stands three files away and the attacker is not to move.
   if (r == RANK_6 && Distance[kd][queening] <= 1 && rank_of(ka) + tempo <= RANK_6 &&
       (rank_of(rd) == RANK_1 || (!tempo && std::abs(file_of(rd) - f) >= 3)))
     return SCALE_FACTOR_DRAW;
 
-  // 3. The king on the queening square and the rook on the first rank.
+  // The back-rank defence: the king on the queening square and the rook on the first rank.
   if (r >= RANK_6 && kd == queening && rank_of(rd) == RANK_1 && (!tempo || Distance[ka][p] >= 2))
     return SCALE_FACTOR_DRAW;
 
-  // 4. The a7 pawn with its rook in front of it on a8.
+  // The a7 pawn with its rook in front of it on a8: the rook is stuck there while the
+  // defending king waits on g7 or h7 and its rook holds the a-file.
   if (p == SQ_A7 && ra == SQ_A8 && (kd == SQ_H7 || kd == SQ_G7) && file_of(rd) == FILE_A &&
       (rank_of(rd) <= RANK_3 || file_of(ka) >= FILE_D || rank_of(ka) <= RANK_5))
     return SCALE_FACTOR_DRAW;
 
-  // 5. The defending king blockades a pawn that its king and rook cannot support in time.
+  // The defending king blockades a pawn that its king and rook cannot support in time.
   if (r <= RANK_5 && kd == next && Distance[ka][p] - tempo >= 2 && Distance[ka][rd] - tempo >= 2)
     return SCALE_FACTOR_DRAW;
 
-  // 6. Pawn on the seventh, rook behind it, the attacking king closer to the queening square.
+  // A win: the pawn on the seventh with its rook behind it and the attacking king closer to
+  // the queening square.
   if (r == RANK_7 && f != FILE_A && file_of(ra) == f && ra != queening &&
       Distance[ka][queening] < Distance[kd][queening] - 2 + tempo &&
       Distance[ka][queening] < Distance[kd][ra] + tempo)
     return SCALE_FACTOR_MAX - KRPKR_RUN_DISTANCE_WEIGHT * Distance[ka][queening];
 
-  // 7. Rook behind the pawn, the attacking king ahead of the defending one on the path.
+  // A win further back: the rook behind the pawn and the attacking king ahead of the
+  // defending one on the path.
   if (f != FILE_A && file_of(ra) == f && ra < p &&
       Distance[ka][queening] < Distance[kd][queening] - 2 + tempo &&
       Distance[ka][next] < Distance[kd][next] - 2 + tempo &&
@@ -150,7 +145,7 @@ ScaleFactor Endgame<KRPKR>::apply(const Position& pos) const {
     return SCALE_FACTOR_MAX - KRPKR_PAWN_DISTANCE_WEIGHT * Distance[p][queening] -
            KRPKR_RUN_DISTANCE_WEIGHT * Distance[ka][queening];
 
-  // 8. A pawn still far back with the defending king ahead of it.
+  // A pawn still far back with the defending king ahead of it, on its file or beside it.
   if (r <= RANK_4 && kd > p) {
     if (file_of(kd) == f) return KRPKR_KING_ON_FILE;
     if (std::abs(file_of(kd) - f) == 1 && Distance[ka][kd] > 2)
@@ -202,10 +197,11 @@ ScaleFactor Endgame<KBPKB>::apply(const Position& pos) const {
   const Square ba = pos.squares(attacker, BISHOP)[0], bd = pos.squares(defender, BISHOP)[0];
   const Square kd = pos.king_square(defender);
 
-  // 1. The defending king blocks the pawn.
+  // The defending king blocks the pawn.
   if (king_blocks_pawn(attacker, kd, p, ba)) return SCALE_FACTOR_DRAW;
 
-  // 2. Opposite-coloured bishops.
+  // Opposite-coloured bishops hold unless the pawn is far advanced with its path free of the
+  // defenders.
   if (opposite_colors(ba, bd)) {
     if (relative_rank_of(attacker, p) <= RANK_5) return SCALE_FACTOR_DRAW;
     const Bitboard path = ForwardFileMask[attacker][p];
@@ -221,21 +217,22 @@ ScaleFactor Endgame<KBPKB>::apply(const Position& pos) const {
 template <>
 ScaleFactor Endgame<KBPPKB>::apply(const Position& pos) const {
   const Square ba = pos.squares(attacker, BISHOP)[0], bd = pos.squares(defender, BISHOP)[0];
-  // 1. Bishops of the same colour: no opinion.
+  // Bishops of the same colour: no opinion.
   if (!opposite_colors(ba, bd)) return SCALE_FACTOR_NONE;
 
-  // 2. The leading pawn and the two blocking squares.
+  // The leading pawn and the two blocking squares: in front of the leader, and beside it on
+  // the other pawn's file.
   const Square p1 = pos.squares(attacker, PAWN)[0], p2 = pos.squares(attacker, PAWN)[1];
   const bool first_leads = relative_rank_of(attacker, p1) > relative_rank_of(attacker, p2);
   const Square leader = first_leads ? p1 : p2, other = first_leads ? p2 : p1;
-  const Square block1 = pawn_push(attacker, leader);
+  const Square block1 = leader + pawn_push(attacker);
   const Square block2 = make_square(file_of(other), rank_of(leader));
   const Square kd = pos.king_square(defender);
   const bool king_on_safe_colour = opposite_colors(kd, ba);
   const Bitboard defending_bishops = pos.pieces(defender, BISHOP);
 
   switch (file_distance(p1, p2)) {
-    // 3. Doubled pawns: the king on the file in front of both, on a square the bishop misses.
+    // Doubled pawns: the king on the file in front of both, on a square the bishop misses.
     case 0:
       if (file_of(kd) == file_of(p1) &&
           relative_rank_of(attacker, kd) >= relative_rank_of(attacker, block1) &&
@@ -243,7 +240,7 @@ ScaleFactor Endgame<KBPPKB>::apply(const Position& pos) const {
         return SCALE_FACTOR_DRAW;
       return SCALE_FACTOR_NONE;
 
-    // 4. Adjacent pawns: king and bishop share the two blocking squares.
+    // Adjacent pawns: king and bishop share the two blocking squares.
     case 1:
       if (kd == block1 && king_on_safe_colour &&
           (bd == block2 || (defending_bishops & bishop_attacks(block2, pos.pieces())) ||
@@ -254,7 +251,7 @@ ScaleFactor Endgame<KBPPKB>::apply(const Position& pos) const {
         return SCALE_FACTOR_DRAW;
       return SCALE_FACTOR_NONE;
 
-    // 5. Pawns two or more files apart.
+    // Pawns two or more files apart are too much for one king.
     default:
       return SCALE_FACTOR_NONE;
   }

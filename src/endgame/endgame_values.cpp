@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int MIRROR_FILE = 7;   // square XOR 7 mirrors left to right
-constexpr int MIRROR_RANK = 56;  // square XOR 56 mirrors top to bottom
 constexpr Value QUEEN_MINUS_ROOK_EG = QUEEN_VALUE_EG - ROOK_VALUE_EG;  // 1280
 constexpr int KNIGHT_MAX_MOBILITY = 8;
 constexpr int KNIGHT_DISTANCE_WEIGHT = 32;
@@ -54,8 +52,6 @@ Value for_side_to_move(const Position& pos, Color attacker, Value r) {
   return pos.side() == attacker ? r : -r;
 }
 
-bool is_light(Square s) { return ((file_of(s) + rank_of(s)) & 1) != 0; }
-
 }  // namespace
 
 // Everything against a lone king: material, the defending king on the edge, the kings close.
@@ -75,7 +71,7 @@ Value Endgame<LONE_KING_MATE>::apply(const Position& pos) const {
 template <>
 Value Endgame<KBNK>::apply(const Position& pos) const {
   Square ka = pos.king_square(attacker), kd = pos.king_square(defender);
-  if (is_light(pos.squares(attacker, BISHOP)[0])) {
+  if (!is_dark_square(pos.squares(attacker, BISHOP)[0])) {
     ka ^= MIRROR_FILE;
     kd ^= MIRROR_FILE;
   }
@@ -109,6 +105,7 @@ Value Endgame<KPK>::apply(const Position& pos) const {
 // king is far from both; otherwise a race scored by the king distances.
 template <>
 Value Endgame<KRKP>::apply(const Position& pos) const {
+  // Seen with the attacker as White, so the pawn runs down the board.
   const int flip = attacker == WHITE ? 0 : MIRROR_RANK;
   const Square ka = pos.king_square(attacker) ^ flip;
   const Square kd = pos.king_square(defender) ^ flip;
@@ -116,19 +113,20 @@ Value Endgame<KRKP>::apply(const Position& pos) const {
   const Square p = pos.squares(defender, PAWN)[0] ^ flip;
   const int tempo = pos.side() == attacker ? 1 : 0;
   const Square queening = make_square(file_of(p), RANK_1);
-  const Square next = p - 8;
+  const Square next = p + pawn_push(BLACK);
 
+  // The rook wins outright when the attacking king stands in front of the pawn, or when the
+  // defending king is too far from both the pawn and the rook. A far advanced pawn guarded
+  // by its king, with the attacking king away, is close to a draw; anything else is a race
+  // of the kings for the pawn's path.
   Value r;
-  // 1. The attacking king stands in front of the pawn.
-  if (file_of(ka) == file_of(p) && ka < p) r = ROOK_VALUE_EG - Distance[ka][p];
-  // 2. The defending king is too far from both the pawn and the rook.
+  if (file_of(ka) == file_of(p) && ka < p)
+    r = ROOK_VALUE_EG - Distance[ka][p];
   else if (Distance[kd][p] - (1 - tempo) >= 3 && Distance[kd][ra] >= 3)
     r = ROOK_VALUE_EG - Distance[ka][p];
-  // 3. The pawn is far advanced and guarded by its king while the attacking king is away.
   else if (rank_of(kd) <= RANK_3 && Distance[kd][p] == 1 && rank_of(ka) >= RANK_4 &&
            Distance[ka][p] - tempo > 2)
     r = KRKP_STUCK_BASE - KRKP_DISTANCE_WEIGHT * Distance[ka][p];
-  // 4. A race between the kings for the pawn's path.
   else
     r = KRKP_RACE_BASE -
         KRKP_DISTANCE_WEIGHT * (Distance[ka][next] - Distance[kd][next] - Distance[p][queening]);

@@ -13,8 +13,6 @@ namespace {
 // Working state of one position during the build.
 enum KpkState : uint8_t { PENDING = 0, IMPOSSIBLE = 1, WON = 2, DRAWN = 3 };
 
-constexpr Square PUSH = 8;  // a white pawn's step forward
-
 struct KpkPosition {
   Square wking, bking, pawn;
   Color side;
@@ -35,33 +33,36 @@ KpkState classify(const KpkPosition& k) {
   const Square w = k.wking, b = k.bking, p = k.pawn;
   const Rank rank = rank_of(p);
 
-  // 1-3. Overlapping pieces, adjacent kings and a Black king in check with White to move.
+  // Placements that cannot occur: overlapping pieces, adjacent kings, and a Black king in
+  // check with White to move.
   if (w == p || b == w || b == p) return IMPOSSIBLE;
   if (attacks(king_attacks(w), b)) return IMPOSSIBLE;
   if (attacks(pawn_attacks(p), b) && k.side == WHITE) return IMPOSSIBLE;
 
-  // 4. White to move with the pawn on the seventh: it queens safely unless its own king is
-  //    in the way or the Black king can take the new queen.
+  // White to move with the pawn on the seventh: it queens safely unless its own king is in
+  // the way or the Black king can take the new queen.
   if (rank == RANK_7 && k.side == WHITE) {
-    const Square queening = p + PUSH;
+    const Square queening = p + pawn_push(WHITE);
     if (w != queening && (Distance[b][queening] > 1 || attacks(king_attacks(w), queening)))
       return WON;
   }
 
-  // 5. Black to move: stalemate, or the pawn falls to the king.
+  // Black to move: stalemate, or the pawn falls to the king.
   if (k.side == BLACK) {
     const Bitboard covered = king_attacks(w) | pawn_attacks(p);
     if ((king_attacks(b) & ~covered) == 0) return DRAWN;
     if (attacks(king_attacks(b), p) && !attacks(king_attacks(w), p)) return DRAWN;
   }
 
-  // 6. The Black king blockades the pawn directly in front of it.
-  if (b == p + PUSH && rank <= RANK_6) return DRAWN;
+  // Known draws: the Black king blockading the pawn from directly in front, the White king
+  // in front of its pawn with the Black king in opposition and White to move, and the Black
+  // king in the corner of a rook pawn.
+  if (b == p + pawn_push(WHITE) && rank <= RANK_6) return DRAWN;
 
-  // 7. White king in front of its pawn, Black king in opposition, White to move.
-  if (w == p + PUSH && b == p + 3 * PUSH && rank <= RANK_4 && k.side == WHITE) return DRAWN;
+  if (w == p + pawn_push(WHITE) && b == p + 3 * pawn_push(WHITE) && rank <= RANK_4 &&
+      k.side == WHITE)
+    return DRAWN;
 
-  // 8. The Black king in the corner of a rook pawn.
   if (b == SQ_A8 && file_of(p) == FILE_A) return DRAWN;
 
   return PENDING;
@@ -78,10 +79,10 @@ KpkState white_to_move(const std::vector<uint8_t>& states, const KpkPosition& k)
   for (Bitboard to = king_attacks(k.wking); to;)
     if (look(kpk_index(take_lowest(to), k.bking, k.pawn, BLACK))) return WON;
   if (rank_of(k.pawn) <= RANK_6) {
-    const int push = kpk_index(k.wking, k.bking, k.pawn + PUSH, BLACK);
+    const int push = kpk_index(k.wking, k.bking, k.pawn + pawn_push(WHITE), BLACK);
     if (look(push)) return WON;
     if (rank_of(k.pawn) == RANK_2 && states[push] != IMPOSSIBLE &&
-        look(kpk_index(k.wking, k.bking, k.pawn + 2 * PUSH, BLACK)))
+        look(kpk_index(k.wking, k.bking, k.pawn + 2 * pawn_push(WHITE), BLACK)))
       return WON;
   }
   return pending ? PENDING : DRAWN;

@@ -38,7 +38,7 @@ Score scale_option_pair(const char* mg_option, const char* eg_option, Score defa
 void load_eval_weights(Color us) {
   Color them = opponent(us);
 
-  // 1-5. Term weights from their options; the king-danger weights follow the engine's colour.
+  // Term weights from their options; the king-danger weights follow the engine's colour.
   TermWeight[WEIGHT_MOBILITY] =
       scale_option_pair(OPTION_MOBILITY_MG, OPTION_MOBILITY_EG, DefaultTermWeight[0]);
   TermWeight[WEIGHT_PASSED_PAWNS] =
@@ -49,14 +49,14 @@ void load_eval_weights(Color us) {
   TermWeight[WEIGHT_KING_DANGER + them] =
       scale_option_pair(OPTION_AGGRESSIVENESS, OPTION_AGGRESSIVENESS, DefaultTermWeight[4]);
 
-  // 6. In analysis both kings are weighted alike, with the mean of the two weights.
+  // In analysis both kings are weighted alike, with the mean of the two weights.
   if (option_value(OPTION_ANALYSE_MODE)) {
     Score sum = TermWeight[WEIGHT_KING_DANGER + WHITE] + TermWeight[WEIGHT_KING_DANGER + BLACK];
     TermWeight[WEIGHT_KING_DANGER + WHITE] = TermWeight[WEIGHT_KING_DANGER + BLACK] =
         divide_score(sum, 2);
   }
 
-  // 7. The curve itself never changes, but it is cheap and kept beside its users.
+  // The curve itself never changes, but it is cheap and kept beside its users.
   KingDangerCurve[0] = 0;
   for (int i = 1; i < KING_ATTACK_UNITS; ++i) {
     int quadratic = static_cast<int>(CURVE_QUADRATIC * i * i);
@@ -64,7 +64,7 @@ void load_eval_weights(Color us) {
         std::min({KingDangerCurve[i - 1] + CURVE_MAX_STEP, quadratic, CURVE_LIMIT});
   }
 
-  // 8. Per-colour penalties with the king-danger weight of that colour's king.
+  // Per-colour penalties with the king-danger weight of that colour's king.
   for (Color c : {WHITE, BLACK})
     for (int i = 0; i < KING_ATTACK_UNITS; ++i)
       KingAttackPenalty[c][i] =

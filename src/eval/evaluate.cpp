@@ -24,7 +24,9 @@ constexpr int OPPOSITE_BISHOPS_ONE_PAWN_SCALE = 8;
 constexpr int GRAIN_MASK = ~7;
 constexpr int GRAIN_HALF = 4;
 
-// 3. Pawn and king attacks, and the ring around Them's king that Us may attack.
+// Seeds the attack maps with Us's pawn attacks and the squares around Them's king, and
+// marks the ring around Them's king that counts as attacked when Us has the material for
+// a king attack.
 template <Color Us>
 void init_attacks(const Position& pos, EvalContext& ctx) {
   constexpr Color Them = opponent(Us);
@@ -34,8 +36,7 @@ void init_attacks(const Position& pos, EvalContext& ctx) {
   ctx.ring_attack_weight[Us] = ctx.adjacent_attacks[Us] = 0;
 
   if (pos.count(Us, QUEEN) && pos.non_pawn_material(Us) >= KING_ATTACK_MATERIAL) {
-    ctx.king_ring[Them] =
-        their_king | (Us == WHITE ? shift_down(their_king) : shift_up(their_king));
+    ctx.king_ring[Them] = their_king | shift_forward<Them>(their_king);
     ctx.ring_attackers[Us] = popcount_small(their_king & ctx.attack_map[Us][PAWN]) / 2;
   } else {
     ctx.king_ring[Them] = 0;
@@ -49,7 +50,8 @@ void finish_attacks(EvalContext& ctx) {
   a[0] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[QUEEN] | a[KING];
 }
 
-// 12. The end-game scale factor of the stronger side (Black when the end game is level).
+// The end-game scale factor of the stronger side (Black when the end game is level): the
+// material entry's or its scaling function's, lowered for opposite-coloured bishops.
 int scale_factor(const Position& pos, const MaterialInfo& me, Value eg) {
   Color strong = eg > 0 ? WHITE : BLACK;
   int sf = me.scale[strong];
@@ -75,7 +77,8 @@ template <bool Trace>
 Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
   EvalTables& thread = ThreadEvalTables[pos.thread()];
 
-  // 1. A specialised endgame evaluator replaces everything else.
+  // 1. Material first: a specialised endgame evaluator replaces everything else, and the
+  //    entry's phase and scale factors are needed at the end.
   MaterialInfo& me = thread.material_hash.probe_material(pos);
   if (me.evaluator) {
     margin = 0;
@@ -83,27 +86,28 @@ Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
     return me.evaluator->apply(pos);
   }
 
-  // 2-3. Pawn entry and the context.
+  // 2. The pawn entry, and the attack maps seeded with what the piece walks build on.
   PawnInfo& pe = thread.pawn_hash.probe_pawns(pos);
   EvalContext ctx{me, pe, {}, {}, {}, {}, {}, {}};
   init_attacks<WHITE>(pos, ctx);
   init_attacks<BLACK>(pos, ctx);
 
-  // 4. Material, piece-square values and tempo, pawn structure and imbalance.
+  // 3. The terms that are kept incrementally or cached: material, piece-square values and
+  //    tempo from the position, the pawn structure and the material imbalance.
   Score total = pos.psq_score() + pe.structure_score + me.imbalance_score();
 
-  // 5. Piece walks; the attack maps are complete after both.
+  // 4. Both piece walks; every later term reads the attack maps, complete only after both.
   PieceWalk walk[2];
   total +=
       evaluate_pieces<WHITE>(pos, ctx, walk[WHITE]) - evaluate_pieces<BLACK>(pos, ctx, walk[BLACK]);
   finish_attacks<WHITE>(ctx);
   finish_attacks<BLACK>(ctx);
 
-  // 6. Mobility, weighted once on the difference.
+  // 5. Mobility, weighted once on the difference of the two sums.
   total +=
       scale_by_weight(walk[WHITE].mobility - walk[BLACK].mobility, TermWeight[WEIGHT_MOBILITY]);
 
-  // 7-9. King safety, threats and passed pawns.
+  // 6. King safety, threats and passed pawns, kept per colour for the trace.
   Score king[2] = {evaluate_king_safety<WHITE>(pos, ctx), evaluate_king_safety<BLACK>(pos, ctx)};
   Score threats[2] = {evaluate_threats<WHITE>(pos, ctx), evaluate_threats<BLACK>(pos, ctx)};
   Score passed[2] = {evaluate_passed_pawns<WHITE>(pos, ctx),
@@ -111,12 +115,13 @@ Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
   total +=
       king[WHITE] - king[BLACK] + threats[WHITE] - threats[BLACK] + passed[WHITE] - passed[BLACK];
 
-  // 10. The pawn race, only when a side has nothing but pawns (the trace always shows it).
+  // 7. The pawn race counts only when a side has nothing but pawns; the trace shows it
+  //    always.
   bool pawn_race = !pos.non_pawn_material(WHITE) || !pos.non_pawn_material(BLACK);
   Score unstoppable = (pawn_race || Trace) ? evaluate_unstoppable_pawns(pos, ctx) : 0;
   if (pawn_race) total += unstoppable;
 
-  // 11. Space, while enough minor pieces remain.
+  // 8. Space, when the material entry gives it a weight (enough pieces on the board).
   int space[2] = {0, 0};
   if (me.space_factor) {
     space[WHITE] = space_count<WHITE>(pos, ctx);
@@ -125,7 +130,8 @@ Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
                              TermWeight[WEIGHT_SPACE]);
   }
 
-  // 12-13. Scale the end game, interpolate by phase, round to a multiple of 8 (ties upward).
+  // 9. Scale the end-game half for drawish material, interpolate by phase and round to a
+  //    multiple of 8 (ties upward).
   const Value mg = score_mg(total), eg = score_eg(total);
   const int sf = scale_factor(pos, me, eg);
   const Phase p = me.phase;
@@ -158,7 +164,7 @@ Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
     trace->white_value = rounded;
   }
 
-  // 14. The side to move's point of view.
+  // 10. The side to move's point of view, with the margin of its own king's danger.
   margin = ctx.margin[pos.side()];
   return pos.side() == WHITE ? rounded : -rounded;
 }

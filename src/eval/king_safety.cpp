@@ -40,7 +40,8 @@ inline Bitboard piece_attacks_of(const EvalContext& ctx, Color c) {
   return a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[QUEEN];
 }
 
-// Attack units against Us's king on k; the caller has checked that Them attacks in force.
+// Attack units against Us's king on k, clamped to the penalty table; the caller has checked
+// that Them attacks in force.
 template <Color Us>
 int king_attack_units(const Position& pos, const EvalContext& ctx, Square k, Score shelter) {
   constexpr Color Them = opponent(Us);
@@ -48,23 +49,26 @@ int king_attack_units(const Position& pos, const EvalContext& ctx, Square k, Sco
   const Bitboard* theirs = ctx.attack_map[Them];
   const int check_multiplier = pos.side() == Them ? 2 : 1;
 
-  // 3. Squares next to the king that only the king itself defends.
+  // Squares next to the king that Them attacks and only the king defends: the weak points
+  // where contact checks land.
   Bitboard undefended = theirs[0] & ours[KING] & ~piece_attacks_of(ctx, Us);
 
-  // 4. Attackers, weak squares, the king's square and the shelter credit.
+  // The attackers' weight, the weak squares, the exposure of the king's square, less what
+  // the pawn shelter is worth.
   int units =
       std::min(MAX_RING_UNITS, ctx.ring_attackers[Them] * ctx.ring_attack_weight[Them] / 2) +
       UNITS_PER_WEAK_SQUARE * (popcount_small(undefended) + ctx.adjacent_attacks[Them]) +
       KingSquareRisk[relative_square(Us, k)] - score_mg(shelter) / SHELTER_PER_UNIT;
 
-  // 5. Queen contact checks that another piece supports.
+  // A queen contact check counts only when another piece supports the queen, since the
+  // king could otherwise take it; contact checks count double when Them is to move.
   Bitboard b = undefended & theirs[QUEEN] & ~pos.color_pieces(Them);
   if (b) {
     b &= theirs[PAWN] | theirs[KNIGHT] | theirs[BISHOP] | theirs[ROOK];
     units += QUEEN_CONTACT_CHECK * popcount_small(b) * check_multiplier;
   }
 
-  // 6. Rook contact checks on the king's rank or file, supported by another piece.
+  // Likewise a rook contact check, which must also stand on the king's rank or file.
   b = undefended & theirs[ROOK] & ~pos.color_pieces(Them) &
       (RankMask[rank_of(k)] | FileMask[file_of(k)]);
   if (b) {
@@ -72,7 +76,7 @@ int king_attack_units(const Position& pos, const EvalContext& ctx, Square k, Sco
     units += ROOK_CONTACT_CHECK * popcount_small(b) * check_multiplier;
   }
 
-  // 7. Distance checks from squares Us does not cover at all.
+  // Checks from a distance, from squares free of Them's pieces that Us does not attack.
   Bitboard safe = ~pos.color_pieces(Them) & ~ours[0];
   Bitboard r = rook_attacks(k, pos.pieces()) & safe;
   Bitboard d = bishop_attacks(k, pos.pieces()) & safe;
@@ -82,7 +86,6 @@ int king_attack_units(const Position& pos, const EvalContext& ctx, Square k, Sco
            BISHOP_SAFE_CHECK * popcount_small(d & theirs[BISHOP]) +
            KNIGHT_SAFE_CHECK * popcount_small(n & theirs[KNIGHT]);
 
-  // 8. Clamp into the penalty table.
   return std::clamp(units, 0, KING_ATTACK_UNITS - 1);
 }
 
@@ -93,15 +96,16 @@ Score evaluate_king_safety(const Position& pos, EvalContext& ctx) {
   constexpr Color Them = opponent(Us);
   const Square k = pos.king_square(Us);
 
-  // 1. The shelter always counts.
+  // The pawn shelter always counts.
   Score shelter = lookup_shelter(pos, ctx.pawn_entry, Us, k);
   Score score = shelter;
 
-  // 2. King danger needs two ring attackers and at least one attack next to the king.
+  // King danger needs two pieces attacking the ring and at least one attack next to the king.
   if (ctx.ring_attackers[Them] < MIN_RING_ATTACKERS || ctx.adjacent_attacks[Them] == 0)
     return score;
 
-  // 9. The penalty, whose middle-game part is also the king's uncertainty margin.
+  // The penalty's middle-game part is also the margin by which the evaluation of this king
+  // is uncertain.
   Score penalty = KingAttackPenalty[Us][king_attack_units<Us>(pos, ctx, k, shelter)];
   ctx.margin[Us] += score_mg(penalty);
   return score - penalty;

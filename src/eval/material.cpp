@@ -68,7 +68,7 @@ int imbalance_of(const PieceCounts& us, const PieceCounts& them) {
   return value;
 }
 
-// Steps 5, 8 and 9 for one strong colour Us.
+// Enough material against a bare king: the mating evaluator of Us drives it to the edge.
 template <Color Us>
 bool lone_king_mate(const Position& pos, MaterialInfo& e) {
   constexpr Color Them = opponent(Us);
@@ -80,6 +80,8 @@ bool lone_king_mate(const Position& pos, MaterialInfo& e) {
   return false;
 }
 
+// Scaling functions that serve whole families of material: a bishop with pawns that may have
+// the wrong rook pawn, and a lone queen against a rook fortress with pawns.
 template <Color Us>
 void generic_scalers(const Position& pos, MaterialInfo& e) {
   constexpr Color Them = opponent(Us);
@@ -92,6 +94,8 @@ void generic_scalers(const Position& pos, MaterialInfo& e) {
     e.scaler[Us] = scaling_endgame(QUEEN_VS_ROOK_FORTRESS, Us);
 }
 
+// Without pawns a small material edge is hard to convert: less than a rook, or equal
+// material, is a draw; otherwise the factor depends on Us's bishops.
 template <Color Us>
 void pawnless_scale(const Position& pos, MaterialInfo& e) {
   constexpr Color Them = opponent(Us);
@@ -102,24 +106,23 @@ void pawnless_scale(const Position& pos, MaterialInfo& e) {
                       : PawnlessScale[std::min(pos.count(Us, BISHOP), 2)];
 }
 
-// Fills a reset entry for the position's material.
+// Fills a reset entry for the position's material. A specialised evaluator, once found,
+// decides the whole evaluation, so the rest of the entry is then left as reset.
 void compute_entry(const Position& pos, const EndgameRegistry& registry, MaterialInfo& e) {
   const Key key = pos.material_key();
 
-  // 3. Phase from the non-pawn material of both sides.
   const Value npm = pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK);
   e.phase = phase_from_material(npm);
 
-  // 4. A specialised evaluator known by this exact material replaces everything else.
+  // Evaluators known by this exact material come first.
   if (EndgameBase<Value>* evaluator = registry.value_evaluator_for(key)) {
     e.evaluator = evaluator;
     return;
   }
 
-  // 5. Enough material against a lone king: drive it to the edge and mate.
   if (lone_king_mate<WHITE>(pos, e) || lone_king_mate<BLACK>(pos, e)) return;
 
-  // 6. At most two minor pieces a side and nothing else: nobody can win.
+  // At most two minor pieces a side and nothing else: nobody can force mate.
   const int pawns = pos.count(WHITE, PAWN) + pos.count(BLACK, PAWN);
   const int majors = pos.count(WHITE, ROOK) + pos.count(BLACK, ROOK) + pos.count(WHITE, QUEEN) +
                      pos.count(BLACK, QUEEN);
@@ -129,15 +132,17 @@ void compute_entry(const Position& pos, const EndgameRegistry& registry, Materia
     return;
   }
 
-  // 7. A scaling function known by this exact material completes the entry.
+  // A scaling function known by this exact material completes the entry; imbalance and
+  // space stay 0 for these few-piece endings.
   if (EndgameBase<ScaleFactor>* scaler = registry.scaler_for(key)) {
     e.scaler[scaler->attacker_color()] = scaler;
     return;
   }
 
-  // 8. Scaling functions for families of material.
   generic_scalers<WHITE>(pos, e);
   generic_scalers<BLACK>(pos, e);
+  // Pawn endings: pawns against a bare king may be a rook-pawn draw, and one pawn each is
+  // judged by the KPK bitbase.
   if (pos.non_pawn_material(WHITE) == 0 && pos.non_pawn_material(BLACK) == 0) {
     if (pos.count(BLACK, PAWN) == 0)
       e.scaler[WHITE] = scaling_endgame(PAWNS_VS_BARE_KING, WHITE);
@@ -149,18 +154,17 @@ void compute_entry(const Position& pos, const EndgameRegistry& registry, Materia
     }
   }
 
-  // 9. Without pawns a small material edge is hard to convert.
   pawnless_scale<WHITE>(pos, e);
   pawnless_scale<BLACK>(pos, e);
 
-  // 10. The space term counts only with enough pieces, weighted by the minor pieces.
+  // Space counts only with enough pieces on the board, weighted by the minor pieces.
   if (npm >= SPACE_MATERIAL) {
     const int minors = pos.count(WHITE, KNIGHT) + pos.count(WHITE, BISHOP) +
                        pos.count(BLACK, KNIGHT) + pos.count(BLACK, BISHOP);
     e.space_factor = minors * minors;
   }
 
-  // 11. Imbalance, truncated toward zero.
+  // Imbalance, truncated toward zero.
   const PieceCounts white = counts_of(pos, WHITE), black = counts_of(pos, BLACK);
   e.imbalance = static_cast<int16_t>((imbalance_of(white, black) - imbalance_of(black, white)) /
                                      IMBALANCE_DIVISOR);
@@ -180,10 +184,10 @@ MaterialInfo& MaterialInfoTable::probe_material(const Position& pos) {
   const Key key = pos.material_key();
   MaterialInfo& e = *slot(key);
 
-  // 1. Hit: a filled slot holding this very key.
   if (e.filled && e.key == key) return e;
 
-  // 2. Miss: reset the slot, then compute it.
+  // A miss resets the slot to a plain entry (normal scaling, no endgame functions), then
+  // computes it.
   e.key = key;
   e.imbalance = 0;
   e.scale[WHITE] = e.scale[BLACK] = SCALE_FACTOR_NORMAL;

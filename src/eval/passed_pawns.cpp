@@ -30,23 +30,21 @@ constexpr int RACE_BONUS_PER_MOVE = 32;
 // Files c to f of ranks 2-4 for White, 5-7 for Black.
 constexpr Bitboard SpaceMask[2] = {0x3C3C3C00ULL, 0x003C3C3CULL << 32};
 
-template <Color Us>
-constexpr int push() {
-  return Us == WHITE ? 8 : -8;
-}
-
+// The end-game bonus of Us's passed pawn on s, r its relative rank from 0 and rr the rank
+// factor (r - 1)(r - 2), which is 0 up to the third rank.
 template <Color Us>
 Value passed_pawn_eg(const Position& pos, const EvalContext& ctx, Square s, int r, int rr) {
   constexpr Color Them = opponent(Us);
-  constexpr int Push = push<Us>();
   int eb = PASSED_EG_PER_RANK * (rr + r);
 
-  // 2. From the fourth rank on: king distances to the square in front and a free path.
+  // From the fourth rank on, the kings' distances to the square in front decide the race
+  // for it, and a path that Them cannot contest lets the pawn run.
   if (rr) {
-    Square b = s + Push;
+    Square b = s + pawn_push(Us);
     eb += ENEMY_KING_DISTANCE * rr * Distance[pos.king_square(Them)][b] -
           OWN_KING_DISTANCE * rr * Distance[pos.king_square(Us)][b];
-    if (relative_rank(Us, rank_of(b)) != RANK_8) eb -= rr * Distance[pos.king_square(Us)][b + Push];
+    if (relative_rank(Us, rank_of(b)) != RANK_8)
+      eb -= rr * Distance[pos.king_square(Us)][b + pawn_push(Us)];
 
     if (pos.is_empty(b)) {
       Bitboard path = ForwardFileMask[Us][s];
@@ -63,14 +61,14 @@ Value passed_pawn_eg(const Position& pos, const EvalContext& ctx, Square s, int 
     }
   }
 
-  // 3. Support by an own pawn beside it or one rank behind on a neighbouring file.
+  // An own pawn beside it or one rank behind on a neighbouring file supports the advance.
   Bitboard support = pos.pieces(Us, PAWN) & AdjacentFilesMask[file_of(s)];
   if (support & RankMask[rank_of(s)])
     eb += SUPPORT_BESIDE * (r - 1);
-  else if (support & RankMask[rank_of(s - Push)])
+  else if (support & RankMask[rank_of(s - pawn_push(Us))])
     eb += SUPPORT_BEHIND * (r - 1);
 
-  // 4. A rook pawn is strong against a knight at most, weak against rooks and queens.
+  // A rook pawn is hard to stop for a lone knight but easy for rooks and queens.
   if (file_of(s) == FILE_A || file_of(s) == FILE_H) {
     if (pos.non_pawn_material(Them) <= KNIGHT_VALUE_MG)
       eb += eb / 4;
@@ -118,22 +116,24 @@ Score evaluate_passed_pawns(const Position& pos, const EvalContext& ctx) {
     Square s = take_lowest(passers);
     int r = relative_rank(Us, rank_of(s));
     int rr = (r - 1) * (r - 2);
-    // 1. Base values by rank; 2-4 in passed_pawn_eg. 5. Summed, weighted once.
     sum += pack_score(PASSED_MG_PER_RR * rr, passed_pawn_eg<Us>(pos, ctx, s, r, rr));
   }
+  // Weighted once, on the sum.
   return scale_by_weight(sum, TermWeight[WEIGHT_PASSED_PAWNS]);
 }
 
 Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx) {
-  // 1. Each side's fastest unstoppable passer, when its opponent has no pieces to stop it.
+  // Each side's fastest unstoppable passer, when its opponent has no pieces to stop it.
   int mtg[2] = {NO_RACE, NO_RACE};
   for (Color c : {WHITE, BLACK})
     if (pos.non_pawn_material(opponent(c)) == 0) mtg[c] = moves_to_go(pos, ctx, c);
 
-  // 2. A close race is left to the search.
+  // A close race is left to the search.
   if (std::abs(mtg[WHITE] - mtg[BLACK]) <= RACE_MARGIN) return 0;
 
-  // 3-4. The loser's pawns that might still queen in time or divert the winner.
+  // The race has a winner only when none of the loser's pawns can create counterplay.
+  // Candidates: the loser's front pawns on their files that could queen in about the time
+  // the winner needs.
   const Color winner = mtg[WHITE] < mtg[BLACK] ? WHITE : BLACK;
   const Color loser = opponent(winner);
   const int m = mtg[winner];
@@ -150,11 +150,11 @@ Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx) {
       candidates |= SquareMask[s];
   }
 
-  // 5. A passed pawn of the loser gives counterplay.
+  // A candidate that is a passed pawn is counterplay at once.
   if (candidates & ctx.pawn_entry.passers[loser]) return 0;
 
-  // 6. A candidate that can break through by sacrifices, or whose king escorts it in time,
-  //    is counterplay too.
+  // So is a candidate that can break through the winner's pawns by sacrifices, or whose king
+  // can escort it in time.
   for (Bitboard c = candidates; c;) {
     Square s = take_lowest(c);
     int plies = 2 * queening_distance(loser, s) - loser_tempo;
@@ -181,7 +181,7 @@ Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx) {
     if (m + RACE_MARGIN >= sac + plies || m + RACE_MARGIN >= king_plies + plies) return 0;
   }
 
-  // 7. The race is won.
+  // The race is won; the bonus shrinks with the moves the winner still needs.
   Score bonus = pack_score(0, RACE_BONUS - RACE_BONUS_PER_MOVE * m);
   return winner == WHITE ? bonus : -bonus;
 }
@@ -194,8 +194,8 @@ int space_count(const Position& pos, const EvalContext& ctx) {
 
   // Squares up to three behind an own pawn are shielded and count twice.
   Bitboard behind = pos.pieces(Us, PAWN);
-  behind |= Us == WHITE ? behind >> 8 : behind << 8;
-  behind |= Us == WHITE ? behind >> 16 : behind << 16;
+  behind |= shift_forward<Them>(behind);
+  behind |= shift_forward<Them>(shift_forward<Them>(behind));
   return popcount_small(safe) + popcount_small(behind & safe);
 }
 

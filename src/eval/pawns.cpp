@@ -42,11 +42,6 @@ constexpr int SHELTER_SECOND_RANK = 32;
 constexpr int SHELTER_THIRD_RANK = 16;
 
 template <Color Us>
-Bitboard shift_forward(Bitboard b) {
-  return Us == WHITE ? shift_up(b) : shift_down(b);
-}
-
-template <Color Us>
 Bitboard pawn_attack_span(Bitboard pawns) {
   return Us == WHITE ? shift_up_left(pawns) | shift_up_right(pawns)
                      : shift_down_left(pawns) | shift_down_right(pawns);
@@ -69,7 +64,6 @@ bool is_backward(Square s, Bitboard ours, Bitboard theirs) {
 template <Color Us>
 Score evaluate_pawns(const Position& pos, PawnInfo& e) {
   constexpr Color Them = opponent(Us);
-  constexpr int Push = Us == WHITE ? 8 : -8;
   const Bitboard ours = pos.pieces(Us, PAWN);
   const Bitboard theirs = pos.pieces(Them, PAWN);
   Score sum = 0;
@@ -86,12 +80,12 @@ Score evaluate_pawns(const Position& pos, PawnInfo& e) {
     bool doubled = (ours & ForwardFileMask[Us][s]) != 0;
     bool opposed = (theirs & ForwardFileMask[Us][s]) != 0;
     bool isolated = !neighbours;
-    bool chain = (neighbours & (RankMask[rank_of(s)] | RankMask[rank_of(s - Push)])) != 0;
+    bool chain = (neighbours & (RankMask[rank_of(s)] | RankMask[rank_of(s - pawn_push(Us))])) != 0;
     bool backward = !passed && !isolated && !chain && is_backward<Us>(s, ours, theirs);
 
     bool candidate = false;
     if (!passed && !opposed && !isolated && !backward) {
-      Bitboard supporters = ours & AdjacentForwardSpan[Them][s + Push];
+      Bitboard supporters = ours & AdjacentForwardSpan[Them][s + pawn_push(Us)];
       Bitboard sentries = theirs & AdjacentForwardSpan[Us][s];
       candidate = supporters && popcount(supporters) >= popcount(sentries);
     }

@@ -74,12 +74,6 @@ constexpr int TRAPPED_ROOK_MAX_MOBILITY = 6;
 constexpr int TRAPPED_ROOK_BASE = 180;
 constexpr int TRAPPED_ROOK_PER_MOVE = 16;
 
-constexpr Bitboard LIGHT_SQUARES = ~DARK_SQUARES;
-
-inline Bitboard squares_of_color_of(Square s) {
-  return (DARK_SQUARES & SquareMask[s]) ? DARK_SQUARES : LIGHT_SQUARES;
-}
-
 // Outpost of a knight or bishop on s: a square no enemy pawn can ever attack; the bonus grows
 // when an own pawn defends it, most of all when no enemy minor piece can challenge it.
 template <Color Us, PieceType Pt>
@@ -88,7 +82,7 @@ Score outpost_bonus(const Position& pos, const EvalContext& ctx, Square s) {
   if (pos.pieces(Them, PAWN) & AdjacentForwardSpan[Us][s]) return 0;
   int v = OutpostValue[Pt][relative_square(Us, s)];
   if (v && (ctx.attack_map[Us][PAWN] & SquareMask[s])) {
-    if (!pos.pieces(Them, KNIGHT) && !(pos.pieces(Them, BISHOP) & squares_of_color_of(s)))
+    if (!pos.pieces(Them, KNIGHT) && !(pos.pieces(Them, BISHOP) & same_color_squares(s)))
       v = v / 2 + 2 * v;
     else
       v = v + v / 2;
@@ -99,15 +93,15 @@ Score outpost_bonus(const Position& pos, const EvalContext& ctx, Square s) {
 // Chess960: a bishop in its corner behind an own pawn on the b- or g-file is shut in.
 template <Color Us>
 Score corner_bishop_penalty(const Position& pos, Square s) {
-  constexpr int Push = Us == WHITE ? 8 : -8;
   if (s != relative_square(Us, SQ_A1) && s != relative_square(Us, SQ_H1)) return 0;
   const Piece our_pawn = make_piece(Us, PAWN);
   int d = file_of(s) == FILE_A ? 1 : -1;
-  Square pawn = s + Push + d;
+  Square pawn = s + pawn_push(Us) + d;
   if (pos.piece_on(pawn) != our_pawn) return 0;
-  if (!pos.is_empty(pawn + Push)) return 2 * CornerBishopPenalty;
-  return pos.piece_on(s + 2 * Push + 2 * d) == our_pawn ? CornerBishopPenalty
-                                                        : divide_score(CornerBishopPenalty, 2);
+  if (!pos.is_empty(pawn + pawn_push(Us))) return 2 * CornerBishopPenalty;
+  return pos.piece_on(s + 2 * pawn_push(Us) + 2 * d) == our_pawn
+             ? CornerBishopPenalty
+             : divide_score(CornerBishopPenalty, 2);
 }
 
 // A rook with few moves on a file of its own pawns, on the side of its king where every file
@@ -136,32 +130,33 @@ Score evaluate_piece_type(const Position& pos, EvalContext& ctx, Score& mobility
   for (const Square* sq = pos.squares(Us, Pt); *sq != NO_SQUARE; ++sq) {
     Square s = *sq;
 
-    // 1-2. Attacks: a bishop sees through its own queens, a rook through its rooks and queens.
+    // Attacks, with x-rays: a bishop sees through its own queens, a rook through its own
+    // rooks and queens, so batteries count their full reach.
     Bitboard b = Pt == KNIGHT   ? LeaperAttacks[KNIGHT][s]
                  : Pt == BISHOP ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Us, QUEEN))
                  : Pt == ROOK   ? rook_attacks(s, pos.pieces() ^ pos.pieces(Us, ROOK, QUEEN))
                                 : queen_attacks(s, pos.pieces());
     ctx.attack_map[Us][Pt] |= b;
 
-    // 3. Pieces that reach the enemy king ring feed the king-danger count.
+    // Pieces that reach the enemy king ring feed the king-danger count.
     if (b & ctx.king_ring[Them]) {
       ctx.ring_attackers[Us]++;
       ctx.ring_attack_weight[Us] += KingAttackWeight[Pt];
       ctx.adjacent_attacks[Us] += popcount_small(b & ctx.attack_map[Them][KING]);
     }
 
-    // 4. Mobility over the squares not held by own pieces nor covered by enemy pawns.
+    // Mobility over the squares not held by own pieces nor covered by enemy pawns.
     int n = Pt == QUEEN ? popcount(b & mobility_area) : popcount_small(b & mobility_area);
     mobility += MobilityScore[Pt][n];
 
-    // 5. A piece hit by a pawn has to move.
+    // A piece hit by a pawn has to move.
     if (ctx.attack_map[Them][PAWN] & SquareMask[s]) score -= PawnAttackedPenalty[Pt];
 
-    // 6-7. Minor pieces: outposts, and in Chess960 the bishop shut in its corner.
+    // Minor pieces: outposts, and in Chess960 a bishop shut in its corner.
     if (Pt == KNIGHT || Pt == BISHOP) score += outpost_bonus<Us, Pt>(pos, ctx, s);
     if (Pt == BISHOP && pos.is_chess960()) score -= corner_bishop_penalty<Us>(pos, s);
 
-    // 8-9. Rooks and queens on the seventh rank against a king on the eighth.
+    // Rooks and queens on the seventh rank against a king on the eighth.
     if ((Pt == ROOK || Pt == QUEEN) && relative_rank(Us, rank_of(s)) == RANK_7 &&
         relative_rank(Us, rank_of(pos.king_square(Them))) == RANK_8)
       score += Pt == ROOK ? RookSeventhBonus : QueenSeventhBonus;

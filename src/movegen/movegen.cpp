@@ -17,11 +17,6 @@ inline ScoredMove* emit(ScoredMove* list, Move m) {
   return list + 1;
 }
 
-template <Color Us>
-inline Bitboard shift_forward(Bitboard b) {
-  return Us == WHITE ? shift_up(b) : shift_down(b);
-}
-
 // First capture direction: towards the h-file for White (+9), the a-file for Black (-9).
 template <Color Us>
 inline Bitboard shift_capture_first(Bitboard b) {
@@ -36,14 +31,13 @@ inline Bitboard shift_capture_second(Bitboard b) {
 // Single pushes onto the squares of single, then double pushes onto those of twice.
 template <Color Us>
 inline ScoredMove* emit_pushes(ScoredMove* list, Bitboard single, Bitboard twice) {
-  constexpr int UP = Us == WHITE ? 8 : -8;
   while (single) {
     const Square to = take_lowest(single);
-    list = emit(list, encode_move(to - UP, to));
+    list = emit(list, encode_move(to - pawn_push(Us), to));
   }
   while (twice) {
     const Square to = take_lowest(twice);
-    list = emit(list, encode_move(to - 2 * UP, to));
+    list = emit(list, encode_move(to - 2 * pawn_push(Us), to));
   }
   return list;
 }
@@ -65,7 +59,6 @@ inline ScoredMove* emit_promotions(ScoredMove* list, Square from, Square to, Squ
 template <Color Us, GenKind Kind>
 ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard promoting,
                                 Bitboard enemies, Bitboard empty, Square enemy_king) {
-  constexpr int UP = Us == WHITE ? 8 : -8;
   constexpr int FIRST = Us == WHITE ? 9 : -9;
   constexpr int SECOND = Us == WHITE ? 7 : -7;
   (void)pos;
@@ -79,7 +72,7 @@ ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard 
   }
   for (Bitboard b = shift_forward<Us>(promoting) & empty; b;) {
     const Square to = take_lowest(b);
-    list = emit_promotions<Kind>(list, to - UP, to, enemy_king);
+    list = emit_promotions<Kind>(list, to - pawn_push(Us), to, enemy_king);
   }
   return list;
 }
@@ -87,7 +80,6 @@ ScoredMove* generate_promotions(const Position& pos, ScoredMove* list, Bitboard 
 template <Color Us, GenKind Kind>
 ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard target) {
   constexpr Color Them = opponent(Us);
-  constexpr int UP = Us == WHITE ? 8 : -8;
   constexpr int FIRST = Us == WHITE ? 9 : -9;
   constexpr int SECOND = Us == WHITE ? 7 : -7;
   constexpr Bitboard RANK_7_MASK = relative_rank_mask<Us>(RANK_7);
@@ -100,7 +92,8 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
   const Bitboard enemies =
       Kind == GEN_EVASIONS ? pos.color_pieces(Them) & target : pos.color_pieces(Them);
 
-  // 1-2. Single and double pushes.
+  // Pushes of the pawns that do not promote; a double push starts from a single push that
+  // lands on the third rank.
   if (Kind != GEN_CAPTURES) {
     Bitboard single = shift_forward<Us>(others) & empty;
     Bitboard twice = shift_forward<Us>(single & RANK_3_MASK) & empty;
@@ -111,13 +104,13 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
     list = emit_pushes<Us>(list, single, twice);
   }
 
-  // 3. Promotions, by capture in both directions and by push.
+  // Promotions, by capture in both directions and by push.
   if (promoting) {
     const Bitboard push_target = Kind == GEN_EVASIONS ? empty & target : empty;
     list = generate_promotions<Us, Kind>(pos, list, promoting, enemies, push_target, NO_SQUARE);
   }
 
-  // 4-5. Captures and en passant.
+  // Captures and en passant.
   if (Kind != GEN_QUIETS) {
     for (Bitboard b = shift_capture_first<Us>(others) & enemies; b;) {
       const Square to = take_lowest(b);
@@ -130,7 +123,8 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
     const Square ep = pos.ep_square();
     if (ep != NO_SQUARE) {
       // An evasion by en passant either takes the checking pawn or lands on the check line.
-      if (Kind == GEN_EVASIONS && !(target & (SquareMask[ep - UP] | SquareMask[ep]))) return list;
+      if (Kind == GEN_EVASIONS && !(target & (SquareMask[ep - pawn_push(Us)] | SquareMask[ep])))
+        return list;
       for (Bitboard b = LeaperAttacks[make_piece(Them, PAWN)][ep] & others; b;)
         list = emit(list, encode_en_passant(take_lowest(b), ep));
     }
@@ -204,7 +198,10 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
   const Square k = pos.king_square(Us);
   const Bitboard checkers = pos.checkers();
 
-  // 1. Squares on the lines of sliding checkers, including those behind the king.
+  // Squares on the lines of sliding checkers, including those behind the king: the king
+  // cannot step there, since the slider's attack passes through the square it leaves. A
+  // queen checking diagonally from next to the king has rook lines past squares beside the
+  // king that a piece may shield, so those count only as far as they really reach.
   Bitboard forbidden = 0;
   for (Bitboard b = checkers; b;) {
     const Square c = take_lowest(b);
@@ -226,12 +223,12 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
     }
   }
 
-  // 2. King moves; 3. with a double check nothing else helps.
+  // King moves; against a double check nothing else helps.
   for (Bitboard b = LeaperAttacks[KING][k] & ~pos.color_pieces(Us) & ~forbidden; b;)
     list = emit(list, encode_move(k, take_lowest(b)));
   if (several(checkers)) return list;
 
-  // 4. Block the line or capture the checker.
+  // Otherwise block the line or capture the checker.
   const Square checker = lsb(checkers);
   const Bitboard target = Between[checker][k] | SquareMask[checker];
   (void)Them;
@@ -248,7 +245,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   const Bitboard empty = ~pos.pieces();
   const Square ek = ctx.enemy_king;
 
-  // 1. Discovered checks by pieces other than pawns.
+  // Discovered checks by pieces other than pawns; a king uncovers check only by leaving
+  // the line to the enemy king.
   for (Bitboard b = ctx.discovered_candidates; b;) {
     const Square from = take_lowest(b);
     const Piece p = pos.piece_on(from);
@@ -258,7 +256,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     while (targets) list = emit(list, encode_move(from, take_lowest(targets)));
   }
 
-  // 2. Pawn pushes that check directly or uncover a check, then checking knight promotions.
+  // Pawn pushes that check directly or uncover a check by leaving a file other than the
+  // enemy king's, then checking knight promotions.
   const Bitboard pawns = pos.pieces(Us, PAWN);
   const Bitboard others = pawns & ~RANK_7_MASK;
   const Bitboard uncovering = others & ctx.discovered_candidates & ~FileMask[file_of(ek)];
@@ -274,7 +273,8 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them),
                                                      empty, ek);
 
-  // 3. Direct checks by pieces not already moved as discovered checkers.
+  // Direct checks by pieces not already moved as discovered checkers; a slider is skipped
+  // when not even its empty-board attacks meet a checking square.
   const PieceType types[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
   for (PieceType pt : types) {
     const Bitboard reach = ctx.check_squares[pt] & empty;
@@ -287,7 +287,7 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     }
   }
 
-  // 4. Castling that gives check.
+  // Castling that gives check: generated, then kept only when it checks.
   if (pos.can_castle_any(Us)) {
     for (int side = 0; side < 2; ++side) {
       ScoredMove* before = list;
@@ -320,10 +320,9 @@ ScoredMove* generate_for(const Position& pos, GenKind kind, ScoredMove* list) {
 
 ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) {
   if (kind == GEN_LEGAL) {
-    // 1-3. Pseudo-legal or evasion moves, filtered in place; a rejected move's place is
-    //      taken by the last remaining one.
-    //      Only pinned pieces, king steps and en passant can be illegal, so the others
-    //      skip the test.
+    // Pseudo-legal or evasion moves, filtered in place: a rejected move's place is taken by
+    // the last remaining one. Only pinned pieces, king steps and en passant can be
+    // illegal, so the others skip the test.
     const Bitboard pinned = pos.pinned_set();
     const Bitboard suspects = pinned | SquareMask[pos.king_square(pos.side())];
     ScoredMove* end = generate_moves(pos, pos.in_check() ? GEN_EVASIONS : GEN_PSEUDO_LEGAL, list);

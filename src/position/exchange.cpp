@@ -15,7 +15,7 @@ Value Position::static_exchange_sign(Move m) const {
 }
 
 Value Position::static_exchange(Move m) const {
-  // 1. Castling exchanges nothing.
+  // Castling exchanges nothing.
   if (kind_of(m) == CASTLING) return 0;
 
   const Square from = from_square(m), to = to_square(m);
@@ -23,7 +23,7 @@ Value Position::static_exchange(Move m) const {
   Bitboard occ;
   Value first_victim;
 
-  // 2. The first victim: the piece on the target, or the pawn taken en passant.
+  // The first victim: the piece on the target, or the pawn taken en passant.
   if (kind_of(m) == EN_PASSANT) {
     const Square capsq = en_passant_victim(stm, to);
     occ = occupied ^ SquareMask[from] ^ SquareMask[capsq];
@@ -33,13 +33,16 @@ Value Position::static_exchange(Move m) const {
     first_victim = MgPieceValue[board[to]];
   }
 
-  // 3. No recapture: the capture simply wins its victim.
+  // No recapture: the capture simply wins its victim.
   Bitboard all_attackers = attackers(to, occ);
   stm = opponent(stm);
   Bitboard stm_attackers = all_attackers & color_occupancy[stm];
   if (!stm_attackers) return first_victim;
 
-  // 4-5. Alternate captures with the least valuable attacker, uncovering x-ray sliders.
+  // The sides alternate captures on the square, each with its least valuable attacker;
+  // every capture may uncover a slider behind it. swap[n] is the balance for the side
+  // making capture n if the sequence stops there. Capturing with the king while the
+  // opponent still attacks would be illegal, so it ends the list with a prohibitive loss.
   Value swap[SWAP_LIST_SIZE];
   swap[0] = first_victim;
   int n = 1;
@@ -63,7 +66,7 @@ Value Position::static_exchange(Move m) const {
     }
   } while (stm_attackers && n < SWAP_LIST_SIZE - 1);
 
-  // 6. Each side takes the better of capturing and standing pat.
+  // From the end backwards, each side takes the better of capturing and standing pat.
   while (--n) swap[n - 1] = swap[n - 1] < -swap[n] ? swap[n - 1] : -swap[n];
   return swap[0];
 }

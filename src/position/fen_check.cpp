@@ -7,15 +7,13 @@ namespace {
 constexpr int MAX_PIECES_PER_SIDE = 16;
 constexpr int MAX_PAWNS_PER_SIDE = 8;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The placement field must name exactly eight ranks of exactly eight squares each; the
 // pieces it names are counted by colour and type into counts (zeroed by the caller).
 bool placement_is_whole(const std::string& fen, size_t& i, int (&counts)[2][8]) {
   static const std::string letters = "PNBRQKpnbrqk";
-  while (i < fen.size() && is_blank(fen[i])) ++i;
+  while (i < fen.size() && is_space(fen[i])) ++i;
   int rank_count = 1, squares = 0;
-  for (; i < fen.size() && !is_blank(fen[i]); ++i) {
+  for (; i < fen.size() && !is_space(fen[i]); ++i) {
     const char c = fen[i];
     const size_t letter = letters.find(c);
     if (c == '/') {
@@ -49,7 +47,7 @@ FenProblem check_fen(const std::string& fen) {
   size_t i = 0;
   int counts[2][8] = {};
   if (!placement_is_whole(fen, i, counts)) return FEN_BAD_PLACEMENT;
-  while (i < fen.size() && is_blank(fen[i])) ++i;
+  while (i < fen.size() && is_space(fen[i])) ++i;
   if (i >= fen.size()) return FEN_NO_SIDE;
 
   // The piece counts are screened on the text, before a Position is set up: its keys and

@@ -9,9 +9,14 @@ void Position::make_move(Move m, PositionState& new_state) {
   make_move(m, new_state, ctx, gives_check(m, ctx));
 }
 
+// With assertions on, the position is checked against its from-scratch values before and
+// after every move, null moves included: an incremental update that goes wrong is caught at
+// the move that made it.
 void Position::make_move(Move m, PositionState& new_state, const CheckContext& ctx,
                          bool gives_check_flag) {
-  // 1. Node count and the copy of the incrementally kept part of the state.
+  assert(position_is_ok());
+  // 1. The new state starts as a copy of the fields that only change by increments; the
+  //    others are written below, and the old state stays as it is for unmake_move.
   nodes += 1;
   new_state.pawn_key = state->pawn_key;
   new_state.material_key = state->material_key;
@@ -32,8 +37,9 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   const PieceType pt = type_of(piece);
 
   if (kind_of(m) == CASTLING) {
-    // 2. Castling: king takes its own rook; both are lifted before either is put down, so
-    //    Chess960 placements where destinations overlap the start squares work as well.
+    // 2. Castling, complete in this branch: king takes its own rook; both are lifted
+    //    before either is put down, so Chess960 placements where destinations overlap the
+    //    start squares work as well.
     const Square kfrom = from, rfrom = to;
     Square kto, rto;
     castling_destinations(us, kfrom, rfrom, kto, rto);
@@ -67,10 +73,12 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     side_to_move = them;
     state->checkers = attackers(king_square(them)) & color_occupancy[us];
     state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
+    assert(position_is_ok());
     return;
   }
 
-  // 3. Capture, including en passant, whose victim stands behind the target square.
+  // 3. Capture, including en passant, whose victim stands behind the target square. The
+  //    victim leaves first, so that step 5 finds the target square empty.
   PieceType captured = NO_PIECE_TYPE;
   Square capsq = to;
   if (kind_of(m) == EN_PASSANT) {
@@ -86,11 +94,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     color_occupancy[them] ^= SquareMask[capsq];
     type_occupancy[captured] ^= SquareMask[capsq];
     occupied ^= SquareMask[capsq];
-    piece_count[cp] -= 1;
-    const Square last = piece_squares[cp][piece_count[cp]];
-    list_index[last] = list_index[capsq];
-    piece_squares[cp][list_index[capsq]] = last;
-    piece_squares[cp][piece_count[cp]] = NO_SQUARE;
+    list_remove(cp, capsq);
     k ^= Zobrist[cp][capsq];
     if (captured == PAWN) state->pawn_key ^= Zobrist[cp][capsq];
     state->material_key ^= Zobrist[cp][piece_count[cp]];
@@ -98,7 +102,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->halfmove_clock = 0;
   }
 
-  // 4. Key of the move itself, the expired en-passant square and lost castling rights.
+  // 4. Key of the move itself, the expired en-passant square and the castling rights lost
+  //    by a move from or onto a king's or rook's start square.
   k ^= Zobrist[piece][from] ^ Zobrist[piece][to];
   if (state->ep_square != NO_SQUARE) {
     k ^= ZobristEp[state->ep_square];
@@ -110,7 +115,8 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->castling = rights;
   }
 
-  // 5. Move the piece.
+  // 5. One XOR of the from-to pair moves the piece in each bitboard; its list entry
+  //    follows it.
   const Bitboard from_to = SquareMask[from] | SquareMask[to];
   color_occupancy[us] ^= from_to;
   type_occupancy[pt] ^= from_to;
@@ -120,11 +126,13 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   list_index[to] = list_index[from];
   piece_squares[piece][list_index[to]] = to;
 
-  // 6. Pawn moves: the en-passant square (only when an enemy pawn can use it), promotion.
+  // 6. Pawn moves reset the fifty-move count and change the pawn key. A double step sets
+  //    the en-passant square only when an enemy pawn can use it, so that the key stays the
+  //    same for the same position. A promotion swaps the pawn for the new piece.
   if (pt == PAWN) {
     const Piece our_pawn = piece;
     if ((to ^ from) == 16) {
-      const Square passed = us == WHITE ? from + 8 : from - 8;
+      const Square passed = from + pawn_push(us);
       if (LeaperAttacks[our_pawn][passed] & pieces(them, PAWN)) {
         state->ep_square = (from + to) / 2;
         k ^= ZobristEp[state->ep_square];
@@ -136,18 +144,12 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
       type_occupancy[PAWN] ^= SquareMask[to];
       type_occupancy[q] |= SquareMask[to];
       board[to] = qp;
-      piece_count[our_pawn] -= 1;
-      const Square last = piece_squares[our_pawn][piece_count[our_pawn]];
-      list_index[last] = list_index[to];
-      piece_squares[our_pawn][list_index[to]] = last;
-      piece_squares[our_pawn][piece_count[our_pawn]] = NO_SQUARE;
-      list_index[to] = piece_count[qp];
-      piece_squares[qp][piece_count[qp]] = to;
-      k ^= Zobrist[our_pawn][to] ^ Zobrist[qp][to];
-      state->pawn_key ^= Zobrist[our_pawn][to];
+      list_remove(our_pawn, to);
       state->material_key ^=
           Zobrist[our_pawn][piece_count[our_pawn]] ^ Zobrist[qp][piece_count[qp]];
-      piece_count[qp] += 1;
+      list_add(qp, to);
+      k ^= Zobrist[our_pawn][to] ^ Zobrist[qp][to];
+      state->pawn_key ^= Zobrist[our_pawn][to];
       state->psq_score += PieceSquare[qp][to] - PieceSquare[our_pawn][to];
       state->non_pawn_material[us] += MgPieceValue[q];
     }
@@ -155,7 +157,9 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     state->halfmove_clock = 0;
   }
 
-  // 7. Score, key and, when the caller knows the move checks, the checking pieces.
+  // 7. Score, key and, when the caller says the move checks, the checking pieces: a normal
+  //    move checks from its target square or uncovers a slider; the special kinds are
+  //    worked out from scratch.
   state->psq_score += PieceSquare[piece][to] - PieceSquare[piece][from];
   state->captured = captured;
   state->key = k;
@@ -174,11 +178,14 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     }
   }
 
-  // 8. Turn and the side-to-move half of the tempo bonus.
+  // 8. Turn, and the tempo bonus moves to the new side to move.
   side_to_move = them;
   state->psq_score += them == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
+  assert(position_is_ok());
 }
 
+// Keys, scores, rights and the captured type live in the state record, so unmaking only puts
+// the pieces back and steps to the previous record.
 void Position::unmake_move(Move m) {
   side_to_move = opponent(side_to_move);
   const Color us = side_to_move, them = opponent(us);
@@ -203,6 +210,7 @@ void Position::unmake_move(Move m) {
     list_index[kfrom] = king_slot;
     list_index[rfrom] = rook_slot;
     state = state->previous;
+    assert(position_is_ok());
     return;
   }
 
@@ -211,14 +219,8 @@ void Position::unmake_move(Move m) {
     const Piece qp = make_piece(us, q), our_pawn = make_piece(us, PAWN);
     type_occupancy[q] ^= SquareMask[to];
     type_occupancy[PAWN] |= SquareMask[to];
-    piece_count[qp] -= 1;
-    const Square last = piece_squares[qp][piece_count[qp]];
-    list_index[last] = list_index[to];
-    piece_squares[qp][list_index[to]] = last;
-    piece_squares[qp][piece_count[qp]] = NO_SQUARE;
-    list_index[from] = piece_count[our_pawn];
-    piece_squares[our_pawn][piece_count[our_pawn]] = from;
-    piece_count[our_pawn] += 1;
+    list_remove(qp, to);
+    list_add(our_pawn, from);
     board[from] = our_pawn;
     const Bitboard from_to = SquareMask[from] | SquareMask[to];
     color_occupancy[us] ^= from_to;
@@ -244,11 +246,10 @@ void Position::unmake_move(Move m) {
     color_occupancy[them] |= SquareMask[capsq];
     type_occupancy[state->captured] |= SquareMask[capsq];
     occupied |= SquareMask[capsq];
-    list_index[capsq] = piece_count[cp];
-    piece_squares[cp][piece_count[cp]] = capsq;
-    piece_count[cp] += 1;
+    list_add(cp, capsq);
   }
   state = state->previous;
+  assert(position_is_ok());
 }
 
 void Position::make_null_move(NullMoveBackup& backup) {
@@ -266,6 +267,7 @@ void Position::make_null_move(NullMoveBackup& backup) {
   state->ep_square = NO_SQUARE;
   state->plies_from_null = 0;
   state->psq_score += side_to_move == WHITE ? TEMPO_SCORE : -TEMPO_SCORE;
+  assert(position_is_ok());
 }
 
 void Position::unmake_null_move(const NullMoveBackup& backup) {
@@ -275,4 +277,5 @@ void Position::unmake_null_move(const NullMoveBackup& backup) {
   state->halfmove_clock = backup.halfmove_clock;
   state->plies_from_null = backup.plies_from_null;
   side_to_move = opponent(side_to_move);
+  assert(position_is_ok());
 }

@@ -90,10 +90,6 @@ Score piece_square_bonus(PieceType pt, Square s) {
   return PieceSquareBase[pt][rank_of(s)][f < FILE_E ? f : FILE_H - f];
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Piece code of a FEN letter, or NO_PIECE for any other character.
 Piece piece_of_letter(char c) {
   for (Piece p = W_PAWN; p <= B_KING; ++p)
@@ -129,7 +125,7 @@ void init_position_tables() {
     const Score base = pack_score(MgPieceValue[pt], EgPieceValue[pt]);
     for (Square s = 0; s < 64; ++s) {
       PieceSquare[pt][s] = base + piece_square_bonus(pt, s);
-      PieceSquare[pt + 8][s ^ 56] = -(base + piece_square_bonus(pt, s));
+      PieceSquare[pt + 8][mirror(s)] = -(base + piece_square_bonus(pt, s));
     }
   }
 }
@@ -170,9 +166,7 @@ void Position::clear() {
 
 void Position::place_piece(Piece p, Square s) {
   board[s] = p;
-  list_index[s] = piece_count[p];
-  piece_squares[p][piece_count[p]] = s;
-  piece_count[p] += 1;
+  list_add(p, s);
   type_occupancy[type_of(p)] |= SquareMask[s];
   color_occupancy[color_of(p)] |= SquareMask[s];
   occupied |= SquareMask[s];
@@ -253,12 +247,13 @@ void Position::set_from_fen(const std::string& fen, bool is_chess960) {
     }
   }
 
-  // 4. En passant: kept only when a pawn of the side to move can really capture there.
+  // 4. En passant: kept only when a pawn of the side to move can really capture there, so
+  //    that the key of a position does not depend on how its FEN was written.
   if (i < n) ++i;
   if (i + 1 < n && fen[i] >= 'a' && fen[i] <= 'h' && (fen[i + 1] == '3' || fen[i + 1] == '6')) {
     const Square ep = make_square(fen[i] - 'a', fen[i + 1] - '1');
     const Color them = opponent(side_to_move);
-    const Square pushed = ep + (side_to_move == WHITE ? -8 : 8);
+    const Square pushed = ep - pawn_push(side_to_move);
     if (rank_of(ep) == relative_rank(side_to_move, RANK_6) && board[ep] == NO_PIECE &&
         board[pushed] == make_piece(them, PAWN) &&
         (LeaperAttacks[make_piece(them, PAWN)][ep] & pieces(side_to_move, PAWN)))
@@ -351,16 +346,16 @@ void Position::flip() {
   clear();
 
   for (Square s = 0; s < 64; ++s)
-    if (copy.board[s] != NO_PIECE) place_piece(copy.board[s] ^ 8, s ^ 56);
+    if (copy.board[s] != NO_PIECE) place_piece(copy.board[s] ^ 8, mirror(s));
   side_to_move = opponent(copy.side_to_move);
 
   const CastlingRight order[4] = {WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE};
   for (CastlingRight r : order)
     if (copy.can_castle(r)) {
       const Color owner = (r & (WHITE_KINGSIDE | WHITE_QUEENSIDE)) ? WHITE : BLACK;
-      add_castling_right(opponent(owner), copy.castling_rook[r] ^ 56);
+      add_castling_right(opponent(owner), mirror(copy.castling_rook[r]));
     }
-  if (copy.ep_square() != NO_SQUARE) state->ep_square = copy.ep_square() ^ 56;
+  if (copy.ep_square() != NO_SQUARE) state->ep_square = mirror(copy.ep_square());
   compute_state_from_scratch();
 }
 
@@ -374,10 +369,9 @@ std::string Position::print_board() const {
       const Square s = make_square(f, r);
       const Piece p = board[s];
       const char frame = (p != NO_PIECE && color_of(p) == BLACK) ? '=' : ' ';
-      const bool dark = ((s ^ (s >> 3)) & 1) == 0;
-      const char letter = p != NO_PIECE
-                              ? PieceLetters[p]
-                              : PieceLetters[dark ? EMPTY_DARK_LETTER : EMPTY_LIGHT_LETTER];
+      const char letter =
+          p != NO_PIECE ? PieceLetters[p]
+                        : PieceLetters[is_dark_square(s) ? EMPTY_DARK_LETTER : EMPTY_LIGHT_LETTER];
       text += frame;
       text += letter;
       text += frame;
@@ -441,6 +435,13 @@ bool Position::position_is_ok() const {
   if ((color_occupancy[WHITE] & color_occupancy[BLACK]) ||
       occupied != (color_occupancy[WHITE] | color_occupancy[BLACK]))
     return false;
+  Bitboard typed = 0;
+  int typed_count = 0;
+  for (PieceType pt = PAWN; pt <= KING; ++pt) {
+    typed |= type_occupancy[pt];
+    typed_count += popcount(type_occupancy[pt]);
+  }
+  if (typed != occupied || typed_count != popcount(occupied)) return false;
   if (count(WHITE, KING) != 1 || count(BLACK, KING) != 1) return false;
   for (Square s = 0; s < 64; ++s) {
     const Piece p = board[s];
@@ -457,6 +458,23 @@ bool Position::position_is_ok() const {
     for (int j = piece_count[p]; j < MAX_PIECES_OF_A_KIND; ++j)
       if (piece_squares[p][j] != NO_SQUARE) return false;
   }
+
+  // A castling right needs its king and rook on their start squares, which the right's
+  // mask marks; an en-passant square lies behind an enemy pawn that has just double-stepped.
+  for (CastlingRight r : {WHITE_KINGSIDE, BLACK_KINGSIDE, WHITE_QUEENSIDE, BLACK_QUEENSIDE}) {
+    if (!can_castle(r)) continue;
+    const Color c = (r & color_rights(WHITE)) ? WHITE : BLACK;
+    const Square rook = castling_rook[r];
+    if (board[rook] != make_piece(c, ROOK) || (castling_mask[rook] & r) ||
+        (castling_mask[king_square(c)] & r))
+      return false;
+  }
+  const Square ep = ep_square();
+  if (ep != NO_SQUARE &&
+      (rank_of(ep) != relative_rank(side_to_move, RANK_6) || board[ep] != NO_PIECE ||
+       board[ep - pawn_push(side_to_move)] != make_piece(opponent(side_to_move), PAWN)))
+    return false;
+
   return state->key == full_key() && state->pawn_key == full_pawn_key() &&
          state->material_key == full_material_key() && state->psq_score == full_psq_score() &&
          state->non_pawn_material[WHITE] == full_non_pawn_material(WHITE) &&

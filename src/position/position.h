@@ -72,7 +72,8 @@ const char* text_of_fen_problem(FenProblem problem);
 
 class Position {
  public:
-  // 1. Board state.
+  // The board three ways (square array, bitboards, piece lists with each square's slot),
+  // the castling geometry fixed at set-up, and the current state record.
   Piece board[64];
   Bitboard type_occupancy[8];
   Bitboard color_occupancy[2];
@@ -172,8 +173,10 @@ class Position {
   CheckContext make_check_context() const;
   bool gives_check(Move m, const CheckContext& ctx) const;
   bool is_legal(Move m, Bitboard pinned) const;
-  bool is_plausible(Move m) const;
   bool move_attacks(Move m, Square s) const;
+
+  // Queries that consult the legal move list (movegen/position_queries.cpp).
+  bool is_plausible(Move m) const;
   bool is_drawn() const;
 
   // Static exchange evaluation (exchange.cpp).
@@ -183,6 +186,18 @@ class Position {
  private:
   void clear_all();
   void place_piece(Piece p, Square s);
+  // Piece lists stay dense: a square joins at the end of its list, and a leaving square's
+  // slot is taken by the list's last square, whose old slot goes back to NO_SQUARE.
+  void list_add(Piece p, Square s) {
+    list_index[s] = piece_count[p];
+    piece_squares[p][piece_count[p]++] = s;
+  }
+  void list_remove(Piece p, Square s) {
+    const Square last = piece_squares[p][--piece_count[p]];
+    list_index[last] = list_index[s];
+    piece_squares[p][list_index[s]] = last;
+    piece_squares[p][piece_count[p]] = NO_SQUARE;
+  }
   void add_castling_right(Color c, Square rook_square);
   void compute_state_from_scratch();
 };
@@ -191,4 +206,4 @@ class Position {
 void castling_destinations(Color us, Square kfrom, Square rfrom, Square& kto, Square& rto);
 
 // Square of the pawn taken by an en-passant capture of colour us landing on to.
-inline Square en_passant_victim(Color us, Square to) { return us == WHITE ? to - 8 : to + 8; }
+inline Square en_passant_victim(Color us, Square to) { return to - pawn_push(us); }

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "bench/perft.h"
 #include "book/polyglot_book.h"
-#include "core/bitboard.h"
-#include "endgame/kpk_bitbase.h"
 #include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "eval/evaluate.h"
@@ -36,16 +35,15 @@ const char* const TREE_ROOTS[] = {
 constexpr int TREE_PLIES = 2;
 constexpr int WALK_PLIES = 3;
 
+// The engine's own start-up, once, with the default weights; the pool is stopped at exit.
 void build_tables() {
-  static const bool built = [] {
-    build_bitboards();
-    init_position_tables();
-    build_kpk();
-    allocate_eval_tables(0);
-    load_eval_weights(WHITE);
-    return true;
-  }();
-  (void)built;
+  static const struct Engine {
+    Engine() {
+      start_engine();
+      load_eval_weights(WHITE);
+    }
+    ~Engine() { stop_engine(); }
+  } engine;
 }
 
 void collect(Position& pos, int plies, std::vector<std::string>& fens) {

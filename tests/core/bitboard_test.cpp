@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "core/random.h"
@@ -158,6 +159,28 @@ TEST(Bitboards, LeaperAttacksStayOnTheBoard) {
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
     EXPECT_EQ(LeaperAttacks[BISHOP][s] | LeaperAttacks[ROOK][s] | LeaperAttacks[QUEEN][s], 0u);
     EXPECT_EQ(LeaperAttacks[W_KNIGHT][s], LeaperAttacks[B_KNIGHT][s]);
+  }
+}
+
+// The square helpers against file and rank arithmetic on every square: colour (a1 dark),
+// the two mirrors, and a pawn's step, which also moves a one-square set by shift_forward.
+TEST(Types, SquareColoursMirrorsAndPawnSteps) {
+  for (Square s = SQ_A1; s <= SQ_H8; ++s) {
+    const bool dark = (file_of(s) + rank_of(s)) % 2 == 0;
+    EXPECT_EQ(is_dark_square(s), dark) << square_name(s);
+    EXPECT_EQ((DARK_SQUARES & SquareMask[s]) != 0, dark) << square_name(s);
+    EXPECT_EQ(popcount(same_color_squares(s)), 32);
+    EXPECT_TRUE(same_color_squares(s) & SquareMask[s]) << square_name(s);
+    EXPECT_EQ(opposite_colors(s, SQ_A1), !dark) << square_name(s);
+    EXPECT_EQ(s ^ MIRROR_FILE, make_square(FILE_H - file_of(s), rank_of(s)));
+    EXPECT_EQ(mirror(s), make_square(file_of(s), RANK_8 - rank_of(s)));
+
+    const Bitboard ahead_white = rank_of(s) < RANK_8 ? SquareMask[s + pawn_push(WHITE)] : 0;
+    const Bitboard ahead_black = rank_of(s) > RANK_1 ? SquareMask[s + pawn_push(BLACK)] : 0;
+    EXPECT_EQ(shift_forward<WHITE>(SquareMask[s]), ahead_white) << square_name(s);
+    EXPECT_EQ(shift_forward<BLACK>(SquareMask[s]), ahead_black) << square_name(s);
+    EXPECT_EQ(ahead_white, ForwardFileMask[WHITE][s] & RankMask[std::min(rank_of(s) + 1, 7)]);
+    EXPECT_EQ(ahead_black, ForwardFileMask[BLACK][s] & RankMask[std::max(rank_of(s) - 1, 0)]);
   }
 }
 

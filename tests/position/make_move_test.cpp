@@ -261,4 +261,41 @@ TEST(NullMove, PassesAndComesBack) {
   EXPECT_EQ(pos.side(), BLACK);
 }
 
+// position_is_ok, which guards make and unmake in checked builds, notices each kind of
+// corruption on its own: one field of a consistent position changed at a time.
+struct Corruption {
+  const char* name;
+  void (*apply)(Position& pos);
+};
+
+const Corruption CORRUPTIONS[] = {
+    {"key", [](Position& p) { p.state->key ^= 1; }},
+    {"pawn_key", [](Position& p) { p.state->pawn_key ^= 1; }},
+    {"material_key", [](Position& p) { p.state->material_key ^= 1; }},
+    {"psq_score", [](Position& p) { p.state->psq_score += pack_score(0, 1); }},
+    {"non_pawn_material", [](Position& p) { p.state->non_pawn_material[BLACK] += 1; }},
+    {"checkers", [](Position& p) { p.state->checkers = SquareMask[SQ_A1]; }},
+    {"piece_on_board_only", [](Position& p) { p.board[SQ_E5] = W_KNIGHT; }},
+    {"piece_in_type_set_only", [](Position& p) { p.type_occupancy[KNIGHT] |= SquareMask[SQ_E5]; }},
+    {"list_slot", [](Position& p) { p.piece_squares[W_ROOK][0] = SQ_A2; }},
+    {"list_tail", [](Position& p) { p.piece_squares[W_ROOK][2] = SQ_A2; }},
+    {"castling_rook_missing", [](Position& p) { p.castling_rook[WHITE_KINGSIDE] = SQ_G1; }},
+    {"castling_mask", [](Position& p) { p.castling_mask[SQ_E8] = ALL_CASTLING_RIGHTS; }},
+    {"ep_without_pawn", [](Position& p) { p.state->ep_square = SQ_F3; }},
+};
+
+TEST(PositionIsOk, NoticesEachCorruption) {
+  const char* const fen = "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1";
+  Position intact;
+  intact.set_from_fen(fen, false);
+  ASSERT_TRUE(intact.position_is_ok());
+  ASSERT_EQ(intact.ep_square(), SQ_E3);
+  for (const Corruption& c : CORRUPTIONS) {
+    Position pos;
+    pos.set_from_fen(fen, false);
+    c.apply(pos);
+    EXPECT_FALSE(pos.position_is_ok()) << c.name;
+  }
+}
+
 }  // namespace
