@@ -6,6 +6,7 @@
 //   Bitboard tables    build_bitboards, here / nobody after start-up / all threads
 //   Keys, piece-square init_position_tables, here / nobody after start-up / all threads
 //   KPK bitbase        build_kpk, here / nobody after start-up / the endgame functions
+//   Search tables      build_search_tables, here / nobody after start-up / all threads
 //   ThreadEvalTables   allocate_eval_tables: thread 0's here, helpers' when activated /
 //                      the owning search thread only / the owning search thread only
 //   Threads, Signals   start_pool, here / command thread, thread 0, helpers, timer through
@@ -16,6 +17,7 @@
 #include "endgame/kpk_bitbase.h"
 #include "eval/eval_tables.h"
 #include "position/position.h"
+#include "search/search_tables.h"
 #include "threads/thread_pool.h"
 
 namespace {
@@ -32,13 +34,16 @@ void start_engine() {
   build_bitboards();
 
   // 2. Hashing keys and piece-square values; the material keys under which thread 0's
-  //    endgame registry files its evaluators (step 4) are computed from these keys.
+  //    endgame registry files its evaluators (step 5) are computed from these keys.
   init_position_tables();
 
   // 3. KPK bitbase: probes the attack tables of step 1.
   build_kpk();
 
-  // 4. Thread 0 evaluates for the command loop ("eval") and for every search, so its
+  // 4. Reductions, futility margins and move counts of the search.
+  build_search_tables();
+
+  // 5. Thread 0 evaluates for the command loop ("eval") and for every search, so its
   //    tables exist before any command is read; then the pool's threads start.
   allocate_eval_tables(0);
   start_pool(PoolEntryPoints{});
