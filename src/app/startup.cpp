@@ -17,7 +17,10 @@
 #include "endgame/kpk_bitbase.h"
 #include "eval/eval_tables.h"
 #include "position/position.h"
+#include "search/driver.h"
+#include "search/search.h"
 #include "search/search_tables.h"
+#include "search/time_manager.h"
 #include "threads/thread_pool.h"
 
 namespace {
@@ -44,9 +47,10 @@ void start_engine() {
   build_search_tables();
 
   // 5. Thread 0 evaluates for the command loop ("eval") and for every search, so its
-  //    tables exist before any command is read; then the pool's threads start.
+  //    tables exist before any command is read; then the pool's threads start, running
+  //    the search driver, the split-point search and the clock poll.
   allocate_eval_tables(0);
-  start_pool(PoolEntryPoints{});
+  start_pool(PoolEntryPoints{&run_search, &split_point_search, &poll_clock});
 }
 
 void stop_engine() {
