@@ -7,6 +7,8 @@
 //   Keys, piece-square init_position_tables, here / nobody after start-up / all threads
 //   KPK bitbase        build_kpk, here / nobody after start-up / the endgame functions
 //   Search tables      build_search_tables, here / nobody after start-up / all threads
+//   Transposition table resize_table, here, by the command loop between searches and by
+//                      the driver at a search's start / every search thread, without locks
 //   ThreadEvalTables   allocate_eval_tables: thread 0's here, helpers' when activated /
 //                      the owning search thread only / the owning search thread only
 //   Threads, Signals   start_pool, here / command thread, thread 0, helpers, timer through
@@ -14,6 +16,7 @@
 #include "app/startup.h"
 
 #include "core/bitboard.h"
+#include "core/options.h"
 #include "endgame/kpk_bitbase.h"
 #include "eval/eval_tables.h"
 #include "position/position.h"
@@ -43,8 +46,10 @@ void start_engine() {
   // 3. KPK bitbase: probes the attack tables of step 1.
   build_kpk();
 
-  // 4. Reductions, futility margins and move counts of the search.
+  // 4. Reductions, futility margins and move counts of the search, and the transposition
+  //    table at the size of "Hash" (its pages are committed as the search fills them).
   build_search_tables();
+  resize_table(option_value(OPTION_HASH));
 
   // 5. Thread 0 evaluates for the command loop ("eval") and for every search, so its
   //    tables exist before any command is read; then the pool's threads start, running

@@ -220,6 +220,7 @@ void drive_search(bool alone) {
     }
   }
   end_search_clock();
+  set_node_limit(0);
   LastNodes = root.nodes;
 
   // 9. A ponder or infinite search holds its result until "stop" or "ponderhit".
@@ -244,6 +245,8 @@ void think(const Position& pos, const SearchLimits& limits, const SearchMoves& m
 }
 
 void run_search() { drive_search(false); }
+
+const Position& search_root() { return RootPosition; }
 
 uint64_t last_search_nodes() { return LastNodes.load(); }
 

@@ -24,6 +24,9 @@ void think(const Position& pos, const SearchLimits& limits, const SearchMoves& m
 // The body of thread 0 for one search: the search and its "bestmove" line.
 void run_search();
 
+// The root position of the current (or last) search, with its own game history.
+const Position& search_root();
+
 // The nodes of the last search that ended, all threads together.
 uint64_t last_search_nodes();
 // Sizes the table (megabytes); false when the storage cannot be had, and the old table is

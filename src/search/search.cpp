@@ -787,17 +787,18 @@ Value quiesce_null_window(Position& pos, SearchFrame* frame, Value alpha, Value 
 
 void split_point_search(SearchThread& thread) {
   SplitPoint* const sp = thread.active_split.load();
+  const int index = static_cast<int>(&thread - Threads.threads);
 
   // 1. A private copy of the position and of the frames around the split node, in a frame
   //    array with room for every frame the search below may write.
   Position pos;
-  pos.copy_position(*sp->position, thread.index);
+  pos.copy_position(*sp->position, index);
   SearchFrame frames[FRAME_COUNT] = {};
   const int ply = sp->frame->ply;
   std::memcpy(static_cast<void*>(frames + ply - 1), sp->frame - 1, 4 * sizeof(SearchFrame));
   SearchFrame* const fr = frames + ply;
   fr->split_point = sp;
-  NodeAccount& account = Accounts[thread.index];
+  NodeAccount& account = Accounts[index];
   const uint64_t outer_seen = account.last_seen;
   account.last_seen = 0;
 
@@ -838,7 +839,7 @@ void split_point_search(SearchThread& thread) {
 
   // 5. Done here (the lock is still held): sign off and hand over the nodes.
   if (NodeLimit.load(std::memory_order_relaxed)) count_nodes(pos);
-  sp->helpers[thread.index] = false;
+  sp->helpers[index] = false;
   sp->nodes += pos.nodes;
   sp->lock.unlock();
   account.last_seen = outer_seen;

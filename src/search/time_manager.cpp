@@ -19,8 +19,8 @@ constexpr float STEAL_RATIO = 0.33f;
 constexpr int PLY_IMPORTANCE_SIZE = 512;
 // The poll stops a search this long before the hard limit.
 constexpr int64_t HARD_LIMIT_MARGIN = 10;
-// The hard limit keeps a quarter of a short clock, and at most this much of a long one,
-// for the poll's granularity and the delay of the line to the GUI.
+// The hard limit keeps a quarter of a short clock (at least 1 ms), and at most this much of
+// a long one, for the poll's granularity and the delay of the line to the GUI.
 constexpr int64_t MAX_CLOCK_RESERVE = 200;
 constexpr int MIN_TIMER_PERIOD = 5;
 constexpr int MAX_TIMER_PERIOD = 100;
@@ -127,7 +127,7 @@ TimeBudget compute_budget(const SearchLimits& limits, int ply, const TimeOptions
 
   // 4. The hard limit leaves a reserve on the clock (a large "Minimum Thinking Time" must
   //    not lose on time), and the optimum never exceeds the hard limit.
-  const int64_t reserve = std::min(time / 4, MAX_CLOCK_RESERVE);
+  const int64_t reserve = std::clamp(time / 4, std::min<int64_t>(time, 1), MAX_CLOCK_RESERVE);
   budget.maximum_time = std::min(budget.maximum_time, time - reserve);
   budget.optimum_time = std::min(budget.optimum_time, budget.maximum_time);
   return budget;
