@@ -76,7 +76,9 @@ std::string log_iteration_line(Position& root, int depth, Value value, int64_t e
   else
     text << std::setw(SCALED_NODES_WIDTH) << nodes / 1000000 << "M  ";
 
-  // 3. The principal variation, wrapped under its first column.
+  // 3. The principal variation, wrapped under its first column. The moves made to write it
+  //    are no nodes of the search.
+  const uint64_t searched = root.nodes;
   const std::string indent(text.str().size(), ' ');
   size_t length = indent.size();
   PositionState states[PLY_LIMIT + 2];
@@ -92,12 +94,14 @@ std::string log_iteration_line(Position& root, int depth, Value value, int64_t e
     root.make_move(pv[made], states[made]);
   }
   while (made > 0) root.unmake_move(pv[--made]);
+  root.nodes = searched;
   text << "\n";
   return text.str();
 }
 
 std::string log_summary(Position& root, uint64_t nodes, int64_t elapsed_ms, Move best,
                         Move ponder) {
+  const uint64_t searched = root.nodes;
   std::ostringstream text;
   text << "Nodes: " << nodes
        << "\nNodes/second: " << (elapsed_ms > 0 ? nodes * 1000 / uint64_t(elapsed_ms) : 0)
@@ -110,6 +114,7 @@ std::string log_summary(Position& root, uint64_t nodes, int64_t elapsed_ms, Move
   } else {
     text << "\nPonder move: (none)";
   }
+  root.nodes = searched;
   text << "\n";
   return text.str();
 }
