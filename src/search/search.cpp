@@ -325,6 +325,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     fr->current_move = m;
     if (!AtSplit && !is_tactical) ml.quiets[ml.quiet_count++] = m;
     pos.make_move(m, st, ml.ctx, checks_king);
+    Transpositions.prefetch(pos.key());
 
     // 13.10 Late-move reduction: a quiet, harmless late move is first searched shallower.
     const bool first_pv_move = PV_NODE && move_count == 1;
@@ -740,6 +741,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     if (!pos.is_legal(m, ctx.pinned)) continue;
     fr->current_move = m;
     pos.make_move(m, st, ctx, checks_king);
+    Transpositions.prefetch(pos.key());
     const Value v = -quiesce<NT>(pos, fr + 1, -beta, -alpha, depth - ONE_PLY);
     pos.unmake_move(m);
 

@@ -65,6 +65,8 @@ class TranspositionTable {
              Value eval_margin);
   // Marks the key's entry, if still present, as belonging to the current search.
   void refresh(Key key);
+  // Starts loading the key's cluster into the cache ahead of its probe.
+  void prefetch(Key key) const { __builtin_prefetch(cluster_of(key)); }
 
   uint32_t cluster_count() const { return cluster_count_; }
   const TranspositionCluster* clusters() const { return clusters_; }
