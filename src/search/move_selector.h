@@ -1,0 +1,77 @@
+// Move selector: hands a node its moves one at a time, best guesses first, generating them
+// lazily in stages so that an early cut-off never pays for the moves it did not need.
+#pragma once
+
+#include <cstdint>
+
+#include "core/types.h"
+
+class Position;
+struct HistoryTable;
+
+enum SelectorStage : uint8_t {
+  STAGE_TABLE_MOVE,        // the transposition-table move
+  STAGE_GOOD_CAPTURES,     // captures and queen promotions that pass the exchange threshold
+  STAGE_PROBCUT_CAPTURES,  // captures whose exchange value beats the threshold
+  STAGE_KILLERS,
+  STAGE_QUIETS_SORTED,    // quiet moves with positive history, best first
+  STAGE_QUIETS_REST,      // the other quiet moves
+  STAGE_LOSING_CAPTURES,  // captures deferred by the good-capture stage
+  STAGE_EVASIONS,
+  STAGE_QS_CAPTURES,
+  STAGE_QS_RECAPTURES,  // captures onto the square of the last move
+  STAGE_QS_CHECKS,      // quiet checking moves
+  STAGE_END
+};
+
+// Quiescence depths (half-plies, at or below zero).
+constexpr Depth QUIESCE_WITH_CHECKS = -2;  // from here up quiet checks are searched
+constexpr Depth QUIESCE_CAPTURES = -4;     // table depth of nodes without quiet checks
+constexpr Depth QUIESCE_RECAPTURES = -10;  // from here down only recaptures are searched
+
+// A selector lives on the stack of one node (or is shared, under the split point's lock,
+// by the threads working at that node). It returns pseudo-legal moves: the caller tests
+// legality before making one. Each move of the node's kind is served exactly once, and
+// once exhausted the selector keeps answering NO_MOVE. No heap allocation.
+class MoveSelector {
+ public:
+  // Main search: all moves, or the evasions when in check. killers are the node's two
+  // killer moves; eval is its static evaluation; beta decides which captures count as
+  // good (principal-variation and root nodes pass -VALUE_INFINITE).
+  MoveSelector(const Position& pos, Move table_move, Depth depth, const HistoryTable& history,
+               const Move killers[2], Value eval, Value beta);
+  // Quiescence search: captures, quiet checks near the horizon, only recaptures onto
+  // recapture_square far below it, or the evasions when in check.
+  MoveSelector(const Position& pos, Move table_move, Depth depth, const HistoryTable& history,
+               Square recapture_square);
+  // ProbCut: the captures that win more than the last move captured.
+  MoveSelector(const Position& pos, Move table_move, const HistoryTable& history,
+               PieceType captured);
+
+  MoveSelector(const MoveSelector&) = delete;
+  MoveSelector& operator=(const MoveSelector&) = delete;
+
+  // The next move, or NO_MOVE once every stage is exhausted.
+  Move pick_next();
+
+ private:
+  void enter_next_stage();
+  void score_captures();
+  void score_quiets();
+  void score_evasions();
+
+  const Position& pos_;
+  const HistoryTable& history_;
+  Depth depth_;
+  Move table_move_;
+  ScoredMove killers_[2];
+  Square recapture_square_ = NO_SQUARE;
+  Value capture_threshold_ = 0;
+  SelectorStage phase_ = STAGE_TABLE_MOVE;
+  const SelectorStage* stage_cursor_;
+  ScoredMove* current_;
+  ScoredMove* last_;
+  ScoredMove* last_quiet_;
+  ScoredMove* first_losing_capture_;
+  ScoredMove moves_[MOVE_LIST_SIZE];
+};

@@ -1,0 +1,138 @@
+// Transposition table.
+#include "search/transposition_table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+TranspositionTable Transpositions;
+
+namespace {
+
+constexpr uint32_t MIN_CLUSTERS = 1024;
+constexpr uint64_t BYTES_PER_MEGABYTE = 1ULL << 20;
+constexpr uintptr_t CLUSTER_ALIGNMENT = 64;
+
+TranspositionEntry load_entry(const TranspositionCluster& c, int i) {
+  const uint64_t words[2] = {c.words[2 * i].load(std::memory_order_relaxed),
+                             c.words[2 * i + 1].load(std::memory_order_relaxed)};
+  TranspositionEntry e;
+  std::memcpy(&e, words, sizeof(e));
+  return e;
+}
+
+void save_entry(TranspositionCluster& c, int i, const TranspositionEntry& e) {
+  uint64_t words[2];
+  std::memcpy(words, &e, sizeof(e));
+  c.words[2 * i].store(words[0], std::memory_order_relaxed);
+  c.words[2 * i + 1].store(words[1], std::memory_order_relaxed);
+}
+
+// The key half kept in the first word of an entry.
+uint32_t key_of_word(uint64_t word) {
+  TranspositionEntry e{};
+  std::memcpy(&e, &word, sizeof(word));
+  return e.key32;
+}
+
+}  // namespace
+
+TranspositionTable::~TranspositionTable() { std::free(storage_); }
+
+bool TranspositionTable::resize(int megabytes) {
+  const uint64_t budget = uint64_t(megabytes > 0 ? megabytes : 0) * BYTES_PER_MEGABYTE;
+  uint64_t count = MIN_CLUSTERS;
+  while (2 * count * sizeof(TranspositionCluster) <= budget) count *= 2;
+  if (count == cluster_count_) return true;
+
+  // calloc hands out zeroed pages that the system commits only when they are first
+  // written, so a large table costs little until the search fills it. The extra cache line
+  // lets the clusters start on a 64-byte boundary.
+  const size_t bytes = size_t(count) * sizeof(TranspositionCluster);
+  void* storage = std::calloc(1, bytes + CLUSTER_ALIGNMENT);
+  if (!storage) return false;
+  const uintptr_t start =
+      (reinterpret_cast<uintptr_t>(storage) + CLUSTER_ALIGNMENT - 1) & ~(CLUSTER_ALIGNMENT - 1);
+
+  std::free(storage_);
+  storage_ = storage;
+  // The clusters are plain atomics with trivial construction; the zeroed bytes are empty
+  // slots.
+  clusters_ = reinterpret_cast<TranspositionCluster*>(start);
+  cluster_count_ = static_cast<uint32_t>(count);
+  return true;
+}
+
+void TranspositionTable::clear() {
+  if (clusters_)
+    std::memset(static_cast<void*>(clusters_), 0,
+                size_t(cluster_count_) * sizeof(TranspositionCluster));
+}
+
+bool TranspositionTable::probe(Key key, TranspositionEntry& entry) const {
+  const TranspositionCluster& c = *cluster_of(key);
+  const uint32_t k32 = static_cast<uint32_t>(key >> 32);
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
+    if (key_of_word(c.words[2 * i].load(std::memory_order_relaxed)) == k32) {
+      entry = load_entry(c, i);
+      return entry.key32 == k32;
+    }
+  return false;
+}
+
+void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Move move,
+                               Value static_eval, Value eval_margin) {
+  TranspositionCluster& cluster = *cluster_of(key);
+  const uint32_t k32 = static_cast<uint32_t>(key >> 32);
+  TranspositionEntry slots[CLUSTER_ENTRIES];
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i) slots[i] = load_entry(cluster, i);
+
+  TranspositionEntry e;
+  e.key32 = k32;
+  e.move = static_cast<uint16_t>(move);
+  e.bound = bound;
+  e.generation = generation_;
+  e.value = static_cast<int16_t>(value);
+  e.depth = static_cast<int16_t>(depth);
+  e.static_eval = static_cast<int16_t>(static_eval);
+  e.eval_margin = static_cast<int16_t>(eval_margin);
+
+  // 1. The same position or an empty slot is overwritten in place.
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
+    if (slots[i].key32 == 0 || slots[i].key32 == k32) {
+      if (move == NO_MOVE) e.move = slots[i].move;
+      save_entry(cluster, i, e);
+      return;
+    }
+
+  // 2. Otherwise an entry of an older search that is not exact goes first, then the
+  //    shallowest; on equal terms the earlier slot stays the victim.
+  int victim = 0;
+  for (int i = 1; i < CLUSTER_ENTRIES; ++i) {
+    const int a = slots[victim].generation == generation_ ? 2 : 0;
+    const int b = slots[i].generation == generation_ || slots[i].bound == BOUND_EXACT ? -2 : 0;
+    const int c = slots[i].depth < slots[victim].depth ? 1 : 0;
+    if (a + b + c > 0) victim = i;
+  }
+  save_entry(cluster, victim, e);
+}
+
+void TranspositionTable::refresh(Key key) {
+  TranspositionCluster& c = *cluster_of(key);
+  const uint32_t k32 = static_cast<uint32_t>(key >> 32);
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
+    // Key, move, bound and generation share the first word; only that word is rewritten.
+    const uint64_t word = c.words[2 * i].load(std::memory_order_relaxed);
+    TranspositionEntry e{};
+    std::memcpy(&e, &word, sizeof(word));
+    if (e.key32 != k32) continue;
+    e.generation = generation_;
+    uint64_t updated;
+    std::memcpy(&updated, &e, sizeof(updated));
+    c.words[2 * i].store(updated, std::memory_order_relaxed);
+    return;
+  }
+}
+
+TranspositionEntry TranspositionTable::slot(Key key, int index) const {
+  return load_entry(*cluster_of(key), index);
+}

@@ -1,0 +1,206 @@
+// Time management: the budgets of the worked cases, the instability extra, the timer period,
+// and the clock poll with a fake clock.
+#include "search/time_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "threads/thread_pool.h"
+
+namespace {
+
+TimeOptions options_with(int minimum_thinking_time, bool ponder) {
+  TimeOptions o;
+  o.minimum_thinking_time = minimum_thinking_time;
+  o.ponder = ponder;
+  return o;
+}
+
+struct BudgetRow {
+  const char* name;
+  int32_t time, inc, movestogo;
+  int ply;
+  TimeOptions options;
+  int64_t optimum, maximum;
+};
+
+// Defaults: horizon 40, base 200, move time 70, minimum 20.
+const BudgetRow BUDGETS[] = {
+    {"a 0 ms clock gives nothing", 0, 0, 0, 20, options_with(20, false), 0, 0},
+    {"a 0 ms clock with Ponder", 0, 0, 30, 20, options_with(20, true), 0, 0},
+    {"a negative clock reads as empty", -50, 0, 0, 20, options_with(20, false), 0, 0},
+    // One move to go: both shares are 1, so min(time, 20 + max(time - 270, 0)).
+    {"one move to go", 1000, 0, 1, 40, options_with(20, false), 750, 750},
+    {"one move to go, little time", 280, 0, 1, 40, options_with(20, false), 30, 30},
+    {"one move to go with Ponder: the optimum is capped by the maximum", 1000, 0, 1, 40,
+     options_with(20, true), 750, 750},
+    // A large "Minimum Thinking Time" would take the whole clock: a reserve stays.
+    {"Minimum Thinking Time 5000 with 3000 ms left", 3000, 0, 0, 60, options_with(5000, false),
+     2800, 2800},
+    {"Minimum Thinking Time 5000 with 300 ms left", 300, 0, 0, 60, options_with(5000, false), 225,
+     225},
+    {"an extreme ply is clamped to the table", 60000, 0, 0, 100000, options_with(20, false), 0, 0},
+};
+
+TEST(TimeBudget, WorkedCases) {
+  for (const BudgetRow& row : BUDGETS) {
+    SCOPED_TRACE(row.name);
+    SearchLimits limits;
+    limits.time = row.time;
+    limits.inc = row.inc;
+    limits.movestogo = row.movestogo;
+    const TimeBudget b = compute_budget(limits, row.ply, row.options);
+    if (row.maximum == 0 && row.time > 0) {
+      // Only the clamping matters here: the budget exists and stays inside the clock.
+      EXPECT_GT(b.maximum_time, 0);
+      EXPECT_LE(b.optimum_time, b.maximum_time);
+      EXPECT_LT(b.maximum_time, row.time);
+      continue;
+    }
+    EXPECT_EQ(b.optimum_time, row.optimum);
+    EXPECT_EQ(b.maximum_time, row.maximum);
+  }
+}
+
+TEST(TimeBudget, PonderAddsAQuarterAndTheHardLimitStaysInsideTheClock) {
+  SearchLimits limits;
+  limits.time = 60000;
+  limits.inc = 1000;
+  const TimeBudget plain = compute_budget(limits, 30, options_with(20, false));
+  const TimeBudget ponder = compute_budget(limits, 30, options_with(20, true));
+  EXPECT_LT(plain.optimum_time, plain.maximum_time);
+  EXPECT_EQ(ponder.optimum_time,
+            std::min(plain.optimum_time + plain.optimum_time / 4, plain.maximum_time));
+  EXPECT_EQ(ponder.maximum_time, plain.maximum_time);
+  // Across clocks, move numbers and options the hard limit never reaches the clock.
+  for (int32_t time : {1, 10, 100, 1000, 10000, 100000, 2000000000})
+    for (int32_t movestogo : {0, 1, 2, 40})
+      for (int minimum : {0, 20, 5000}) {
+        limits.time = time;
+        limits.inc = time / 100;
+        limits.movestogo = movestogo;
+        const TimeBudget b = compute_budget(limits, 10, options_with(minimum, true));
+        EXPECT_LT(b.maximum_time, time) << time << " " << movestogo << " " << minimum;
+        EXPECT_LE(b.optimum_time, b.maximum_time);
+        EXPECT_GE(b.optimum_time, 0);
+      }
+}
+
+TEST(TimeBudget, InstabilityTimeAndTimerPeriod) {
+  EXPECT_EQ(instability_time(2, 0, 1000), 1000);
+  EXPECT_EQ(instability_time(2, 1, 1000), 1333);
+  EXPECT_EQ(instability_time(0, 3, 999), 999);
+
+  struct Row {
+    int32_t movetime, depth;
+    int64_t available;
+    int period;
+  };
+  const Row rows[] = {
+      {0, 0, 40, 5}, {0, 0, 800, 50},  {0, 0, 1600, 100}, {0, 0, 100000, 100},
+      {50, 0, 0, 5}, {1000, 0, 0, 62}, {3200, 0, 0, 100}, {0, 8, 0, 100},
+  };
+  for (const Row& row : rows) {
+    SearchLimits limits;
+    limits.movetime = row.movetime;
+    limits.depth = row.depth;
+    EXPECT_EQ(timer_period(limits, row.available), row.period)
+        << row.movetime << " " << row.depth << " " << row.available;
+  }
+}
+
+int64_t fake_now = 0;
+int64_t fake_clock() { return fake_now; }
+
+// The poll against a fake clock; every case starts a fresh search clock.
+class ClockPoll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_clock_source(&fake_clock);
+    fake_now = 1000000;
+    clear_signals();
+  }
+  void TearDown() override {
+    end_search_clock();
+    set_clock_source(nullptr);
+    clear_signals();
+  }
+  static void clear_signals() {
+    Signals.stop = false;
+    Signals.ponder = false;
+    Signals.on_first_root_move = false;
+    Signals.root_failed_low = false;
+  }
+  static bool poll_after(int64_t ms) {
+    fake_now += ms;
+    poll_clock();
+    return Signals.stop;
+  }
+};
+
+TEST_F(ClockPoll, StopsAtTheHardLimitOnceTheFirstIterationIsDone) {
+  SearchLimits limits;
+  limits.time = 10000;
+  start_search_clock(limits, TimeBudget{1000, 3000});
+  EXPECT_FALSE(poll_after(5000)) << "depth 1 has not finished";
+  Clock.first_iteration_done = true;
+  poll_clock();
+  EXPECT_TRUE(Signals.stop);
+
+  Signals.stop = false;
+  start_search_clock(limits, TimeBudget{1000, 3000});
+  Clock.first_iteration_done = true;
+  EXPECT_FALSE(poll_after(2990));
+  EXPECT_TRUE(poll_after(1));
+}
+
+TEST_F(ClockPoll, TheFirstRootMoveMayNotOverrunTheAvailableTime) {
+  SearchLimits limits;
+  limits.time = 10000;
+  start_search_clock(limits, TimeBudget{1000, 3000});
+  Clock.first_iteration_done = true;
+  Signals.on_first_root_move = true;
+  Signals.root_failed_low = true;
+  EXPECT_FALSE(poll_after(1500)) << "a fail low may take longer";
+  Signals.root_failed_low = false;
+  EXPECT_TRUE(poll_after(0));
+  Signals.stop = false;
+  start_search_clock(limits, TimeBudget{1000, 3000});
+  Clock.first_iteration_done = true;
+  add_instability_time(1, 0);  // 500 ms more
+  EXPECT_FALSE(poll_after(1400));
+  EXPECT_TRUE(poll_after(101));
+}
+
+TEST_F(ClockPoll, PonderingMovetimeAndAnEndedSearch) {
+  SearchLimits limits;
+  limits.time = 10000;
+  start_search_clock(limits, TimeBudget{100, 200});
+  Clock.first_iteration_done = true;
+  Signals.ponder = true;
+  EXPECT_FALSE(poll_after(50000)) << "the clock starts to count at ponderhit";
+  Signals.ponder = false;
+  EXPECT_TRUE(poll_after(0)) << "measured from the start of the ponder search";
+
+  Signals.stop = false;
+  SearchLimits fixed;
+  fixed.movetime = 50;
+  start_search_clock(fixed, TimeBudget{0, 0});
+  Clock.first_iteration_done = true;
+  EXPECT_FALSE(poll_after(49));
+  EXPECT_TRUE(poll_after(1));
+
+  Signals.stop = false;
+  SearchLimits depth_only;
+  depth_only.depth = 30;
+  start_search_clock(depth_only, TimeBudget{0, 0});
+  Clock.first_iteration_done = true;
+  EXPECT_FALSE(poll_after(1000000)) << "no clock for a fixed depth";
+
+  // After the search has ended, a late poll judges nothing, however old its start.
+  start_search_clock(limits, TimeBudget{100, 200});
+  Clock.first_iteration_done = true;
+  end_search_clock();
+  EXPECT_FALSE(poll_after(1000000));
+}
+
+}  // namespace
