@@ -155,6 +155,15 @@ ScoredMove* generate_all_pieces(const Position& pos, ScoredMove* list, Color us,
   return generate_piece_moves<QUEEN>(pos, list, us, target);
 }
 
+// Whether the castling rook, by leaving rfrom, could uncover an attack on the king's
+// destination kto. They share only their rank, so it cannot when the rook stands on kto
+// itself or on the edge file beyond kto (nothing lies behind it): the classical a- and
+// h-file rooks never pay for the test. Not tied to Chess960 mode, because a standard-mode
+// set-up with the king off the e-file keeps its rights (a rook on b1, a queen on a1).
+inline bool rook_may_shield(Square kto, Square rfrom) {
+  return rfrom < kto ? file_of(rfrom) != FILE_A : rfrom > kto && file_of(rfrom) != FILE_H;
+}
+
 // Castling on one side, with the path empty and the king's path unattacked.
 ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, bool king_side) {
   const CastlingRight r = king_side ? kingside_right(us) : queenside_right(us);
@@ -166,7 +175,7 @@ ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, b
   castling_destinations(us, kfrom, rfrom, kto, rto);
   for (Bitboard b = rank_span(kfrom, kto); b;)
     if (pos.attackers(take_lowest(b)) & pos.color_pieces(them)) return list;
-  if (pos.is_chess960() &&
+  if (rook_may_shield(kto, rfrom) &&
       (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))
     return list;
   return emit(list, encode_castling(kfrom, rfrom));

@@ -419,14 +419,16 @@ Key Position::full_material_key() const {
   return k;
 }
 
+// Summed in 64 bits: set_from_fen takes any text, and a board of 64 pieces would overflow a
+// packed 32-bit sum. For playable material the packed result is the same.
 Score Position::full_psq_score() const {
-  Score score = 0;
+  int64_t score = 0;
   for (Bitboard b = occupied; b;) {
     const Square s = take_lowest(b);
     score += PieceSquare[board[s]][s];
   }
   const Score tempo_half = divide_score(TEMPO_SCORE, 2);
-  return side_to_move == WHITE ? score + tempo_half : score - tempo_half;
+  return static_cast<Score>(side_to_move == WHITE ? score + tempo_half : score - tempo_half);
 }
 
 Value Position::full_non_pawn_material(Color c) const {

@@ -91,6 +91,9 @@ void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string AFTER_E2E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 const std::string FOOLS_MATE = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+const std::string HIDDEN_QUEEN = "4r3/3k4/8/8/8/8/6PP/qR1K1R2 w KQ - 0 1";
+const std::string FULL_OF_QUEENS =
+    "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ w";
 
 const std::vector<SessionCase> SESSIONS = {
     {"uci_listing", "uci\n", UCI_REPLY},
@@ -137,6 +140,16 @@ const std::vector<SessionCase> SESSIONS = {
      "{REFUSED:rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR }\n"
      "{REFUSED:}\n{REFUSED:}\n{D:" +
          AFTER_E2E4 + "}"},
+    // Found by fuzzing: standard mode castled into the check of the queen behind the rook,
+    // and the king was then taken; both modes count the same tree.
+    {"castling_never_uncovers_a_hidden_slider",
+     "position fen " + HIDDEN_QUEEN + " moves f1f2 d7c6\nperft 3\n" +
+         "setoption name UCI_Chess960 value true\nposition fen " + HIDDEN_QUEEN +
+         " moves f1f2 d7c6\nperft 3\n",
+     "\nNodes 12689" + std::string(PERFT_TIMES) + "\nNodes 12689" + PERFT_TIMES},
+    // Found by fuzzing: the refusal came only after the scores of 64 queens were summed.
+    {"board_full_of_queens_is_refused", "position fen " + FULL_OF_QUEENS + "\nkey\n",
+     "{REFUSED:" + FULL_OF_QUEENS + " }\n{KEYS:startpos}\n"},
     {"ucinewgame_restores_the_start", "position startpos moves e2e4\nucinewgame\nkey\n",
      "{KEYS:startpos}\n"},
     {"setoption_names_and_values",

@@ -1,12 +1,15 @@
 // Castling in standard chess and Chess960: which castlings are generated, where king and
-// rook land, the take-back, and the UCI text of the move in both modes.
+// rook land, the take-back, the UCI text of the move in both modes, and the castlings that
+// a slider hidden behind the castling rook forbids in both modes.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "bench/perft.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "position/position.h"
+#include "position/tree_walk.h"
 
 namespace {
 
@@ -74,6 +77,21 @@ const CastlingCase CASES[] = {
      SQ_G1, SQ_F1, "g1h1"},
     {"standard_mode_king_on_d_file", "4k3/8/8/8/8/8/8/1R1K4 w B - 0 1", false, SQ_D1, SQ_B1, true,
      SQ_C1, SQ_D1, "d1b1"},
+    // Standard mode keeps the rights of a set-up with the king off the e-file, so it must
+    // also see the slider that the castling rook shields (fuzzing found the king left en
+    // prise: "position fen 4r3/3k4/8/8/8/8/6PP/qR1K1R2 w KQ - 0 1 moves f1f2 d7c6").
+    {"standard_mode_queen_hidden_behind_castling_rook", "4r3/3k4/8/8/8/8/6PP/qR1K1R2 w KQ - 0 1",
+     false, SQ_D1, SQ_B1, false, SQ_C1, SQ_D1, "d1b1"},
+    {"standard_mode_other_side_unaffected_by_hidden_queen", "8/3k4/8/8/8/8/6PP/qR1K1R2 w KQ - 0 1",
+     false, SQ_D1, SQ_F1, true, SQ_G1, SQ_F1, "d1f1"},
+    {"standard_mode_king_on_e_file_rook_on_b_file", "4k3/8/8/8/8/8/8/qR2K3 w Q - 0 1", false, SQ_E1,
+     SQ_B1, false, SQ_C1, SQ_D1, "e1c1"},
+    {"standard_mode_king_stays_rook_uncovers_queen", "4k3/8/8/8/8/8/8/qRK5 w Q - 0 1", false, SQ_C1,
+     SQ_B1, false, SQ_C1, SQ_D1, "c1a1"},
+    {"standard_mode_black_rook_hidden_behind_castling_rook", "Rr1k4/8/8/8/8/8/8/4K3 b q - 0 1",
+     false, SQ_D8, SQ_B8, false, SQ_C8, SQ_D8, "d8b8"},
+    {"standard_mode_own_piece_behind_castling_rook", "4k3/8/8/8/8/8/8/NR1K4 w Q - 0 1", false,
+     SQ_D1, SQ_B1, true, SQ_C1, SQ_D1, "d1b1"},
     {"destination_held_by_other_piece", "4k3/8/8/8/8/8/8/1RKB4 w B - 0 1", true, SQ_C1, SQ_B1,
      false, SQ_C1, SQ_D1, "c1b1"},
 };
@@ -120,6 +138,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, CastlingTest, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<CastlingCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// No kind of generation offers a castling that the hidden slider forbids, and the
+// plausibility test of hash and killer moves refuses it, in either mode.
+TEST(CastlingHiddenSlider, NoKindOffersIt) {
+  for (bool chess960 : {false, true}) {
+    Position pos;
+    pos.set_from_fen("4r3/3k4/8/8/8/8/6PP/qR1K1R2 w KQ - 0 1", chess960);
+    PositionState states[2];
+    int ply = 0;
+    for (const char* text : {"f1f2", "d7c6"}) {
+      const Move m = parse_uci_move(pos, text);
+      ASSERT_NE(m, NO_MOVE) << text;
+      pos.make_move(m, states[ply++]);
+    }
+    const Move castling = encode_castling(SQ_D1, SQ_B1);
+    for (GenKind kind : {GEN_QUIETS, GEN_QUIET_CHECKS, GEN_PSEUDO_LEGAL, GEN_LEGAL}) {
+      ScoredMove list[MOVE_LIST_SIZE];
+      const ScoredMove* const last = generate_moves(pos, kind, list);
+      for (const ScoredMove* it = list; it != last; ++it)
+        EXPECT_NE(it->move, castling) << "kind " << kind << (chess960 ? " Chess960" : "");
+    }
+    EXPECT_FALSE(pos.is_plausible(castling)) << chess960;
+    EXPECT_EQ(perft(pos, 3 * DEPTH_PER_PLY), 12689) << chess960;
+  }
+}
+
+// Set-ups with the king off its usual square and a slider behind the castling rook (or
+// reaching that square within the tree): the standard-mode tree must be the Chess960-mode
+// tree (Chess960 mode has always run the hidden-slider test), and no legal move may leave
+// the mover's king attacked.
+struct HiddenSliderRow {
+  const char* fen;
+  int depth;  // plies
+};
+
+void PrintTo(const HiddenSliderRow& row, std::ostream* os) {
+  *os << row.fen << " depth " << row.depth;
+}
+
+const HiddenSliderRow HIDDEN_SLIDER_ROWS[] = {
+    {"4r3/3k4/8/8/8/8/6PP/qR1K1R2 w KQ - 0 1", 4},
+    {"4r3/8/2k5/8/8/8/5RPP/qR1K4 w Q - 2 2", 4},
+    {"4k3/8/8/8/8/8/8/rR1K4 w Q - 0 1", 4},
+    {"4k3/8/8/8/8/8/8/qRK5 w Q - 0 1", 4},
+    {"4k3/8/8/8/8/8/8/qR2K3 w Q - 0 1", 4},
+    {"Qr1k1r2/6pp/8/8/8/8/3K4/4R3 b kq - 0 1", 4},
+    {"r3k3/8/8/8/8/8/7P/1R1K4 w Q - 0 1", 4},
+    {"r3k2r/8/8/8/8/8/PPPPPPPP/qR1K3R w KQkq - 0 1", 4},
+};
+
+class CastlingHiddenSliderPerft : public ::testing::TestWithParam<HiddenSliderRow> {};
+
+TEST_P(CastlingHiddenSliderPerft, StandardModeCountsAsChess960) {
+  const HiddenSliderRow& row = GetParam();
+  Position standard, chess960;
+  standard.set_from_fen(row.fen, false);
+  chess960.set_from_fen(row.fen, true);
+  EXPECT_EQ(perft(standard, row.depth * DEPTH_PER_PLY), perft(chess960, row.depth * DEPTH_PER_PLY));
+}
+
+TEST_P(CastlingHiddenSliderPerft, NoMoveLeavesTheKingAttacked) {
+  for (bool mode : {false, true}) {
+    Position pos;
+    pos.set_from_fen(GetParam().fen, mode);
+    walk_tree(pos, GetParam().depth - 1, [mode](const Position& node) {
+      const Color mover = opponent(node.side());
+      ASSERT_EQ(node.count(mover, KING), 1);
+      ASSERT_FALSE(node.attackers(node.king_square(mover)) & node.color_pieces(node.side()))
+          << node.fen_text() << (mode ? " Chess960" : "");
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CastlingHiddenSliderPerft, ::testing::ValuesIn(HIDDEN_SLIDER_ROWS));
 
 // The same standard-chess castlings written in each mode: the king's step in standard
 // mode, king takes rook in Chess960 mode, and each mode refuses the other's text.

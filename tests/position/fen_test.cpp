@@ -1,6 +1,6 @@
 // FEN input and output: round trips, the three castling-field forms, the reader's repairs of
-// incomplete or unusable fields, check_fen's refusals, flip, and a fuzz loop that feeds the
-// reader arbitrary text.
+// incomplete or unusable fields, check_fen's refusals (piece-count extremes among them), flip,
+// and a fuzz loop that feeds the reader arbitrary text and extreme boards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "position/tree_walk.h"
+#include "support/board_fen.h"
 
 namespace {
 
@@ -262,6 +263,25 @@ const CheckCase CHECK_CASES[] = {
     {"more_promotions_than_missing_pawns", "4k3/8/8/8/8/PP6/QQQPPPPP/4K3 w - - 0 1", FEN_TOO_MANY},
     {"promotions_within_missing_pawns", "4k3/8/8/8/8/8/QQ1PPPPP/4K3 w - - 0 1", FEN_OK},
     {"side_not_to_move_in_check", "4k3/8/8/8/8/8/8/R3K2r b - - 0 1", FEN_OPPONENT_IN_CHECK},
+    // Piece-count extremes: refused on the text, before any score is summed (fuzzing found
+    // the 64 queens overflowing the piece-square sum).
+    {"board_full_of_queens",
+     "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ w", FEN_KING_COUNT},
+    {"board_full_of_black_knights",
+     "nnnnnnnn/nnnnnnnn/nnnnnnnn/nnnnnnnn/nnnnnnnn/nnnnnnnn/nnnnnnnn/nnnnnnnn b - - 0 1",
+     FEN_KING_COUNT},
+    {"board_full_of_kings",
+     "KKKKKKKK/KKKKKKKK/KKKKKKKK/KKKKKKKK/kkkkkkkk/kkkkkkkk/kkkkkkkk/kkkkkkkk w - - 0 1",
+     FEN_KING_COUNT},
+    {"sixty_four_pieces_two_kings",
+     "qqqqqqqk/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQK w - - 0 1",
+     FEN_TOO_MANY},
+    {"seventeen_knights", "4k3/8/8/8/8/1NNNNNNN/NNNNNNNN/NN2K3 w - - 0 1", FEN_TOO_MANY},
+    {"sixteen_pawns_one_side", "4k3/8/PPPPPPPP/8/8/PPPPPPPP/8/4K3 w - - 0 1", FEN_TOO_MANY},
+    {"ten_queens", "7k/8/8/8/8/8/QQQQQQQQ/QQRBBNNK b - - 0 1", FEN_TOO_MANY},
+    {"nine_queens_and_a_full_set", "7k/8/8/8/8/8/QQQQQQQQ/QRRBBNNK b - - 0 1", FEN_OK},
+    {"both_sides_at_the_limit", "qqqqqqqq/qrrbbnnk/8/8/8/8/QQQQQQQQ/QRRBBNNK w - - 0 1",
+     FEN_OPPONENT_IN_CHECK},
 };
 
 class CheckFenTest : public ::testing::TestWithParam<CheckCase> {};
@@ -312,6 +332,53 @@ std::string mutate(const std::string& seed, RandomGenerator& rng) {
   return text;
 }
 
+// Piece-count extremes: a board full of one piece, 64 random pieces, two kings in a crowd of
+// one kind (up to 62 pieces, past the 16 a piece list holds), or each side with a king and
+// the most material check_fen allows, sometimes one piece more. The text is a whole FEN or
+// just the placement and the side, and is sometimes mutated further.
+std::string extreme_text(RandomGenerator& rng) {
+  static constexpr const char LETTERS[] = "PNBRQKpnbrqk";
+  auto letter = [&rng] { return LETTERS[rng.next_random() % 12]; };
+  auto empty_square = [&rng](const std::string& board, bool pawn) {
+    for (;;) {
+      const size_t s = rng.next_random() % 64;
+      if (board[s] == '.' && (!pawn || (s >= 8 && s < 56))) return s;
+    }
+  };
+  std::string board(64, '.');
+  switch (rng.next_random() % 4) {
+    case 0:
+      board.assign(64, letter());
+      break;
+    case 1:
+      for (char& c : board) c = letter();
+      break;
+    case 2: {
+      board[empty_square(board, false)] = 'K';
+      board[empty_square(board, false)] = 'k';
+      const char crowd = letter();
+      for (int n = static_cast<int>(rng.next_random() % 63); n > 0; --n)
+        board[empty_square(board, false)] = crowd;
+      break;
+    }
+    default:
+      for (const std::string set : {"KQRRBBNN", "kqrrbbnn"}) {
+        const bool white = set[0] == 'K';
+        for (char c : set) board[empty_square(board, false)] = c;
+        const int pawns = static_cast<int>(rng.next_random() % 10);
+        for (int n = 0; n < pawns; ++n) board[empty_square(board, true)] = white ? 'P' : 'p';
+        const char* promoted = white ? "NBRQ" : "nbrq";
+        const int extra = (pawns < 8 ? 8 - pawns : 0) + static_cast<int>(rng.next_random() % 2);
+        for (int n = 0; n < extra; ++n)
+          board[empty_square(board, false)] = promoted[rng.next_random() % 4];
+      }
+      break;
+  }
+  std::string text = board_fen(board, rng.next_random() % 2);
+  if (rng.next_random() % 2) text.resize(text.find(' ') + 2);
+  return rng.next_random() % 4 ? text : mutate(text, rng);
+}
+
 std::string random_text(RandomGenerator& rng) {
   std::string text(rng.next_random() % 100, ' ');
   const bool any_byte = rng.next_random() % 2;
@@ -349,8 +416,9 @@ TEST(FenFuzz, AnyTextIsReadSafely) {
   RandomGenerator rng;
   int usable = 0;
   for (int round = 0; round < FUZZ_ROUNDS; ++round) {
-    const std::string text =
-        round % 4 == 0 ? random_text(rng) : mutate(seeds[round % seeds.size()], rng);
+    const std::string text = round % 4 == 0   ? random_text(rng)
+                             : round % 8 == 2 ? extreme_text(rng)
+                                              : mutate(seeds[round % seeds.size()], rng);
     exercise(text, round % 2 == 1, usable);
     if (HasFatalFailure()) return;
   }
