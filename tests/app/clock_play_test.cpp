@@ -2,25 +2,15 @@
 // clocks kept by the tool; no reply may come after its clock has run out.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "app/engine_process.h"
 
 namespace {
 
-// Runs a command and returns everything it wrote on standard output.
-std::string output_of(const std::string& command, int& status) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-  status = pclose(pipe);
-  return text;
-}
-
 TEST(ClockPlay, SlowFastGamesLoseNoTime) {
   int status = -1;
-  const std::string report = output_of(std::string(HALCYRA_MATCH) +
+  const std::string report = run_shell(std::string(HALCYRA_MATCH) +
                                            " -games 4 -tc 1+0.01 -ponder -quiet"
                                            " -option Threads=1 -option Hash=16 " +
                                            HALCYRA_BINARY,

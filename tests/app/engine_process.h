@@ -38,3 +38,7 @@ class EngineProcess {
 // Runs one session: the input is written and closed, the whole output collected.
 EngineResult run_engine(const std::string& input, const std::vector<std::string>& args = {},
                         int timeout_ms = 60000);
+
+// Runs a shell command line and returns what it wrote on standard output; status receives
+// its exit code, or -1 when it did not exit normally.
+std::string run_shell(const std::string& command, int& status);

@@ -326,6 +326,26 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
                                            CommandLineCase{{"uci", "bench"}, USAGE},
                                            CommandLineCase{{""}, USAGE}));
 
+// With too little address space for every thread's stack, start-up names the thread that
+// could not be created and ends with exit code 1, before the identification line.
+TEST(StartUp, ThreadCreationFailureEndsTheProcess) {
+#ifdef HALCYRA_SANITIZED
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+  constexpr int ADDRESS_SPACE_KB = 100000;
+  int status = -1;
+  const std::string out = run_shell("ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + "; exec " +
+                                        HALCYRA_BINARY + " </dev/null 2>&1",
+                                    status);
+  EXPECT_EQ(status, 1) << out;
+  const std::string prefix = "Failed to create thread number ";
+  ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+  const int index = std::stoi(out.substr(prefix.size()));
+  EXPECT_GE(index, 1);
+  EXPECT_LE(index, THREAD_RECORDS - 1);
+  EXPECT_EQ(out, prefix + std::to_string(index) + "\n");
+}
+
 // A GUI waits for each reply before it sends the next command: the reply must arrive while
 // the input is still open.
 TEST(SessionFlush, EachReplyArrivesAtOnce) {
