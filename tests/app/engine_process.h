@@ -28,6 +28,7 @@ class EngineProcess {
   // Writes the input, closes it and collects everything until the engine exits. Output
   // already read by read_line is not repeated.
   EngineResult finish(const std::string& input, int timeout_ms);
+  pid_t process_id() const { return pid; }
 
  private:
   pid_t pid = -1;
