@@ -19,6 +19,8 @@ namespace {
 
 PoolEntryPoints entries;
 bool pool_running = false;  // touched only by the thread that starts and stops the pool
+// Whether the running search was handed over as a ponder search; under thread 0's lock.
+bool began_pondering = false;
 
 SearchThread& main_thread() { return Threads.threads[0]; }
 SearchThread& timer_thread() { return Threads.threads[TIMER_THREAD]; }
@@ -156,6 +158,7 @@ void start_main_search() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
   wait_until_main_sleeps(held);
+  began_pondering = Signals.ponder;
   t0.sleep_requested = false;
   t0.wake_event.signal();
 }
@@ -182,7 +185,7 @@ bool main_search_running() { return !main_thread().sleep_requested; }
 void park_until_stop() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
-  if (Signals.stop || !(Signals.ponder || Signals.infinite)) return;
+  if (Signals.stop || (began_pondering && !Signals.ponder)) return;
   Signals.stop_at_ponderhit = true;
   while (!Signals.stop) t0.wake_event.wait(held);
 }

@@ -43,9 +43,6 @@ struct SearchSignals {
   std::atomic<bool> stop{false};  // every search thread unwinds at once
   std::atomic<bool> root_failed_low{false};
   std::atomic<bool> ponder{false};  // the running search ponders; cleared by ponderhit
-  // The running search is "go infinite": like a ponder search it holds its result until
-  // "stop". Set with ponder when the search is handed over.
-  std::atomic<bool> infinite{false};
 };
 
 // The calls up into the search, fixed at start-up.
@@ -91,7 +88,8 @@ void arm_timer(int period_ms);
 void set_active_count(int n);
 
 // Hand-over to thread 0: waits until it sleeps, then wakes it to run one search. The caller
-// has prepared the search's root position and limits and cleared the signals.
+// has prepared the search's root position and limits, cleared the signals and set
+// Signals.ponder for a ponder search.
 void start_main_search();
 // Raises stop and waits until thread 0 sleeps again (its "bestmove" printed). Returns at
 // once when no search runs.
@@ -99,10 +97,10 @@ void stop_search();
 // Waits until thread 0 sleeps (no search runs).
 void wait_for_main_idle();
 bool main_search_running();
-// Thread 0 at the end of a search: when stop is clear and the search still ponders
-// (Signals.ponder) or is infinite (Signals.infinite), raises stop_at_ponderhit and holds
-// the result until stop. Atomic with ponderhit(): a ponderhit can never be lost between
-// the two.
+// Thread 0 at the end of a search begun with "ponder" or "infinite": raises
+// stop_at_ponderhit and holds the result until stop, unless stop is raised already or a
+// search begun pondering has had its ponderhit meanwhile (it then answers at once). Atomic
+// with ponderhit(): a ponderhit can never be lost between the two.
 void park_until_stop();
 // The command loop's "ponderhit": the search stops pondering, and ends at once when it has
 // already decided to stop or holds its result.

@@ -21,11 +21,12 @@ constexpr int WATCHDOG_MS = 10000;
 
 // What the test's search on thread 0 does once it is handed over.
 enum SearchBody {
-  END_AT_ONCE,         // returns: "bestmove" at once
-  PARK,                // ends by itself, then holds its result as a ponder search does
-  DECIDE_THEN_PARK,    // decides to stop (as when its time is up), then parks
-  RUN_UNTIL_STOP,      // searches until told to stop
-  SLEEP_WITH_HELPERS,  // the helpers take part but find no work; thread 0 sleeps a while
+  END_AT_ONCE,           // returns: "bestmove" at once
+  PARK,                  // ends by itself, then holds its result as a ponder search does
+  PARK_AFTER_PONDERHIT,  // a ponder search that ends after its ponderhit arrived
+  DECIDE_THEN_PARK,      // decides to stop (as when its time is up), then parks
+  RUN_UNTIL_STOP,        // searches until told to stop
+  SLEEP_WITH_HELPERS,    // the helpers take part but find no work; thread 0 sleeps a while
 };
 
 std::atomic<int> body{END_AT_ONCE};
@@ -43,6 +44,10 @@ void test_search() {
   search_thread_id = std::this_thread::get_id();
   switch (body.load()) {
     case PARK:
+      park_until_stop();
+      break;
+    case PARK_AFTER_PONDERHIT:
+      while (Signals.ponder) std::this_thread::yield();
       park_until_stop();
       break;
     case DECIDE_THEN_PARK:
@@ -70,12 +75,11 @@ void test_poll() {
 }
 
 // As the search's begin_search does: wait for thread 0, clear the signals, hand over.
-void hand_over(bool ponder, bool infinite) {
+void hand_over(bool ponder) {
   wait_for_main_idle();
   Signals.stop = Signals.stop_at_ponderhit = Signals.on_first_root_move = false;
   Signals.root_failed_low = false;
   Signals.ponder = ponder;
-  Signals.infinite = infinite;
   start_main_search();
 }
 
@@ -117,7 +121,7 @@ class ThreadedPool : public ::testing::Test {
 
 TEST_F(ThreadedPool, HandsEachSearchToThreadZeroOnce) {
   constexpr int SEARCHES = 200;
-  for (int i = 0; i < SEARCHES; ++i) hand_over(false, false);
+  for (int i = 0; i < SEARCHES; ++i) hand_over(false);
   wait_for_main_idle();
   EXPECT_EQ(searches_run, SEARCHES);
   EXPECT_EQ(search_thread_id.load(), Threads.threads[0].handle.get_id());
@@ -132,7 +136,7 @@ TEST_F(ThreadedPool, SearchRightAfterStartIsNotLost) {
   for (int i = 0; i < RESTARTS; ++i) {
     stop_pool();
     start_pool(entries);
-    hand_over(false, false);
+    hand_over(false);
     ASSERT_TRUE(ends_within(WATCHDOG_MS)) << "restart " << i;
   }
   EXPECT_EQ(searches_run, RESTARTS);
@@ -144,19 +148,20 @@ TEST_F(ThreadedPool, StopReturnsAtOnceWhenIdleAndEndsARunningSearch) {
   EXPECT_EQ(searches_run, 0);
 
   body = RUN_UNTIL_STOP;
-  hand_over(false, false);
+  hand_over(false);
   EXPECT_TRUE(main_search_running());
   stop_search();
   EXPECT_FALSE(main_search_running());
   EXPECT_EQ(searches_run, 1);
 }
 
+// A search begun with "ponder" or "infinite" that ends by itself.
 struct ParkCase {
   const char* name;
   bool ponder;
-  bool infinite;
-  bool parks;      // the search holds its result when it ends by itself
-  bool ponderhit;  // the command that ends it: ponderhit, else stop
+  int body;
+  bool parks;      // it holds its result
+  bool ponderhit;  // the command that releases it: ponderhit, else stop
 };
 
 void PrintTo(const ParkCase& c, std::ostream* os) { *os << c.name; }
@@ -165,9 +170,10 @@ class ThreadedPark : public ThreadedPool, public ::testing::WithParamInterface<P
 
 TEST_P(ThreadedPark, HoldsTheResultUntilTheGuiLetsGo) {
   const ParkCase& c = GetParam();
-  body = PARK;
-  hand_over(c.ponder, c.infinite);
+  body = c.body;
+  hand_over(c.ponder);
   if (!c.parks) {
+    ponderhit();
     EXPECT_TRUE(ends_within(WATCHDOG_MS));
     EXPECT_FALSE(Signals.stop_at_ponderhit);
     return;
@@ -186,11 +192,11 @@ TEST_P(ThreadedPark, HoldsTheResultUntilTheGuiLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThreadedPark,
-    ::testing::Values(ParkCase{"normal", false, false, false, false},
-                      ParkCase{"ponder_then_ponderhit", true, false, true, true},
-                      ParkCase{"ponder_then_stop", true, false, true, false},
-                      ParkCase{"infinite_then_stop", false, true, true, false},
-                      ParkCase{"infinite_ponder_then_ponderhit", true, true, true, true}),
+    ::testing::Values(ParkCase{"ponder_then_ponderhit", true, PARK, true, true},
+                      ParkCase{"ponder_then_stop", true, PARK, true, false},
+                      ParkCase{"infinite_then_stop", false, PARK, true, false},
+                      ParkCase{"ponderhit_before_the_end", true, PARK_AFTER_PONDERHIT, false,
+                               true}),
     [](const ::testing::TestParamInfo<ParkCase>& row) { return std::string(row.param.name); });
 
 // "ponderhit" sent while a ponder search ends by itself (or decides to stop): whichever side
@@ -203,7 +209,7 @@ TEST_P(ThreadedPonderhitRace, NeverLosesTheEnd) {
   body = GetParam();
   std::mt19937 random(12345);
   for (int round = 0; round < ROUNDS; ++round) {
-    hand_over(true, false);
+    hand_over(true);
     const auto until = Clock::now() + std::chrono::microseconds(random() % MAX_DELAY_US);
     while (Clock::now() < until) {
     }
@@ -290,7 +296,7 @@ TEST_P(ThreadedIdle, ThreadsWithoutWorkUseNoProcessorTime) {
   const double before = cpu_ms();
   if (c.searching) {
     body = SLEEP_WITH_HELPERS;
-    hand_over(false, false);
+    hand_over(false);
     ASSERT_TRUE(ends_within(WATCHDOG_MS));
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(NAP_MS));
