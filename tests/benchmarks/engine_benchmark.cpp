@@ -1,12 +1,15 @@
 // Speed benchmarks of the hot paths: perft with bulk counting, and the static evaluation
-// over the nodes of shallow trees, with warm tables and with their slots missed.
+// over the nodes of shallow trees, with warm tables and with their slots missed; and one
+// opening-book probe of an installed Polyglot book.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/perft.h"
+#include "book/polyglot_book.h"
 #include "core/bitboard.h"
 #include "endgame/kpk_bitbase.h"
 #include "eval/eval_tables.h"
@@ -137,6 +140,23 @@ void evaluation_benchmark(benchmark::State& state, bool miss_slots) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size));
 }
 
+// One probe of Debian's gnuchess-book after the file was opened: a position the book holds
+// (binary search, the walk over its entries, the legal-move match) or one it lacks.
+const char* const REAL_BOOK = "/usr/share/games/gnuchess/book.bin";
+
+void book_probe_benchmark(benchmark::State& state, const char* fen) {
+  build_tables();
+  if (!std::ifstream(REAL_BOOK)) {
+    state.SkipWithError("gnuchess-book is not installed");
+    return;
+  }
+  Position pos;
+  pos.set_from_fen(fen, false);
+  Book book;
+  book.probe(pos, REAL_BOOK, false);
+  for (auto _ : state) benchmark::DoNotOptimize(book.probe(pos, REAL_BOOK, false));
+}
+
 BENCHMARK_CAPTURE(perft_benchmark, start_position, START_FEN)
     ->Arg(5)
     ->Unit(benchmark::kMillisecond);
@@ -145,6 +165,9 @@ BENCHMARK_CAPTURE(tree_walk_benchmark, make_unmake_only, false)->Unit(benchmark:
 BENCHMARK_CAPTURE(tree_walk_benchmark, with_evaluation, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(evaluation_benchmark, warm_tables, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(evaluation_benchmark, missed_slots, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(book_probe_benchmark, start_position, START_FEN)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(book_probe_benchmark, position_not_in_book, "4k3/8/8/8/8/8/8/4K3 w - - 0 1")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
