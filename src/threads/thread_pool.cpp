@@ -152,6 +152,11 @@ void set_active_count(int n) {
       Threads.threads[i].sleep_requested = true;
     }
   }
+  // A helper sent to sleep may still be returning from its last split point (its flag there
+  // is cleared before its search has quite let go). Waiting for its work flag orders all it
+  // did before whatever the caller does next, such as preparing the next search.
+  for (int i = n; i < MAX_SEARCH_THREADS; ++i)
+    while (Threads.threads[i].searching) std::this_thread::yield();
 }
 
 void start_main_search() {

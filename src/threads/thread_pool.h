@@ -84,7 +84,8 @@ void wake(SearchThread& thread);
 // search can never judge the next.
 void arm_timer(int period_ms);
 // How many threads take part in the next search: helpers below n get their evaluation
-// tables and stay awake; the others are sent to sleep.
+// tables and stay awake; the others are sent to sleep, and the call returns once none of
+// them still works at a split point.
 void set_active_count(int n);
 
 // Hand-over to thread 0: waits until it sleeps, then wakes it to run one search. The caller
