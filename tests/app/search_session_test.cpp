@@ -138,6 +138,9 @@ void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<BatchCase> BATCH_SESSIONS = {
     {"go_at_once_after_start", "go depth 3\n", {""}},
+    {"go_answers_with_a_legal_move",
+     "go depth 1\ngo wtime 99999999999 searchmoves zz\nposition fen " + FOOLS_MATE + "\ngo\n",
+     {"", "", "(none)"}},
     {"stop_right_after_go", "go wtime 100000 btime 100000\nstop\n", {""}},
     {"ponderhit_right_after_go_ponder", "go ponder wtime 2000 btime 2000\nponderhit\n", {""}},
     {"stop_during_go_ponder", "go ponder wtime 100000 btime 100000\nstop\n", {""}},
