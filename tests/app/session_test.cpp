@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "app/engine_process.h"
-#include "movegen/movegen.h"
-#include "movegen/notation.h"
 #include "position/position.h"
 
 namespace {
