@@ -3,20 +3,16 @@
 // else: the usage line).
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
+#include "bench/benchmark.h"
 #include "uci/identity.h"
 #include "uci/uci_loop.h"
 
 namespace {
 
 const char* const BENCH_ARGUMENT = "bench";
-
-// The benchmark over the built-in or a given set of positions; arguments as on the
-// command line.
-void run_benchmark([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) {
-  std::cerr << "info string benchmark not available yet" << std::endl;
-}
 
 void print_usage() {
   std::cerr << "\nUsage: halcyra bench [hash size = 128] [threads = 1] "
@@ -32,13 +28,14 @@ int main(int argc, char* argv[]) {
   // The identification line comes first in every mode, before any command is read.
   std::cout << engine_identity(false) << std::endl;
 
+  int exit_code = 0;
   if (argc > 1 && std::string(argv[1]) == BENCH_ARGUMENT)
-    run_benchmark(argc, argv);
+    exit_code = run_benchmark(std::vector<std::string>(argv + 2, argv + argc), std::cerr);
   else if (argc > 1)
     print_usage();
   else
     uci_loop(std::cin, std::cout);
 
   stop_engine();
-  return 0;
+  return exit_code;
 }

@@ -86,6 +86,9 @@ constexpr int PLY_LIMIT = 100;
 constexpr int MAX_SEARCH_THREADS = 32;
 constexpr int TIMER_THREAD = MAX_SEARCH_THREADS;
 constexpr int THREAD_RECORDS = MAX_SEARCH_THREADS + 1;
+// The command loop's position evaluates ("eval") with tables of its own, beyond the pool's
+// records, so that it never touches a searching thread's tables.
+constexpr int COMMAND_THREAD = THREAD_RECORDS;
 
 enum : Value {
   VALUE_ZERO = 0,

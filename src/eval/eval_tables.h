@@ -12,8 +12,9 @@ struct EvalTables {
   PawnInfoTable pawn_hash;
 };
 
-// One record per thread index (the timer's record stays unallocated).
-extern EvalTables ThreadEvalTables[THREAD_RECORDS];
+// One record per thread index (the timer's record stays unallocated), and the command
+// loop's at COMMAND_THREAD.
+extern EvalTables ThreadEvalTables[THREAD_RECORDS + 1];
 
 // Makes the tables of one thread if they do not exist yet (before its first evaluation).
 void allocate_eval_tables(int thread_index);

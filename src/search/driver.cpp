@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "book/polyglot_book.h"
 #include "core/output.h"
 #include "eval/eval_weights.h"
 #include "log/search_log.h"
@@ -223,8 +224,9 @@ void drive_search(bool alone) {
   set_node_limit(0);
   LastNodes = root.nodes;
 
-  // 9. A ponder or infinite search holds its result until "stop" or "ponderhit".
-  if (!alone && (limits.infinite || Signals.ponder)) park_until_stop();
+  // 9. A ponder or infinite search holds its result until "stop" or "ponderhit" (a ponder
+  //    search whose ponderhit came first answers at once).
+  if (!alone && (limits.infinite || limits.ponder)) park_until_stop();
 
   // 10.
   print_best_move(root);
@@ -257,11 +259,8 @@ void clear_table() {
   clear_pending = false;
 }
 
-Move probe_book(const Position&) { return NO_MOVE; }
-
-void request_search_stop() {
-  if (Signals.ponder)
-    Signals.stop_at_ponderhit = true;
-  else
-    Signals.stop = true;
+Move probe_book(const Position& root) {
+  return find_book_move(root, Settings.book_file, Settings.best_book_move);
 }
+
+void request_search_stop() { request_stop(); }

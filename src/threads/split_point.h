@@ -15,8 +15,9 @@ class MoveSelector;
 enum SplitNodeType : int { SPLIT_ROOT = 0, SPLIT_PV = 1, SPLIT_NON_PV = 2 };
 
 // One shared node. The fields above `lock` are written by the master before any helper is
-// booked and only read afterwards; the fields below it are guarded by `lock`, except the
-// flags, which are read without it.
+// booked and only read afterwards; the fields below it are written under `lock`. The flags
+// and alpha are atomics: they are also read without the lock (alpha each time a thread
+// forms a search window, the flags at every move of every node below).
 struct SplitPoint {
   SplitPoint* parent = nullptr;
   Position* position = nullptr;
@@ -30,7 +31,7 @@ struct SplitPoint {
 
   std::mutex lock;
   uint64_t nodes = 0;
-  Value alpha = 0;
+  std::atomic<Value> alpha{0};
   Value best_value = 0;
   int move_count = 0;
   std::atomic<bool> cutoff{false};

@@ -15,6 +15,8 @@ class WakeEvent {
   void wait(std::unique_lock<std::mutex>& held);
   // As wait, but gives up after ms milliseconds; returns whether the event was set.
   bool wait_for(std::unique_lock<std::mutex>& held, int ms);
+  // Drops a signal nobody consumed; only while no thread uses the event.
+  void reset() { signalled_ = false; }
 
  private:
   std::condition_variable condition_;

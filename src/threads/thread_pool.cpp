@@ -1,24 +1,250 @@
-// Thread pool: placeholder bodies until the pool's threads exist.
+// Thread pool: creation and shutdown of the 33 threads, the sleep and wake-up protocol, the
+// hand-over of a search to thread 0, pondering, the timer's clock watch and the idle half of
+// the helpers' loop.
 #include "threads/thread_pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "core/output.h"
+#include "eval/eval_tables.h"
 
 ThreadPool Threads;
 SearchSignals Signals;
 
-void start_pool(const PoolEntryPoints&) {}
-void stop_pool() {}
-void wake(SearchThread&) {}
-void arm_timer(int) {}
-void set_active_count(int n) { Threads.active_count = n; }
-void start_main_search() {}
-void stop_search() {}
-void wait_for_main_idle() {}
-bool main_search_running() { return false; }
-void park_until_stop() {}
-void ponderhit() {}
-void helper_loop(SearchThread&, SplitPoint*) {}
-bool any_helper_free(const SearchThread&) { return false; }
-bool cutoff_above(const SearchThread&) { return false; }
-Value split(Position&, SearchFrame*, Value, Value, Value best_value, Depth, Move, int,
-            MoveSelector*, int) {
-  return best_value;
+namespace {
+
+PoolEntryPoints entries;
+bool pool_running = false;  // touched only by the thread that starts and stops the pool
+// Whether the running search was handed over as a ponder search; under thread 0's lock.
+bool began_pondering = false;
+
+SearchThread& main_thread() { return Threads.threads[0]; }
+SearchThread& timer_thread() { return Threads.threads[TIMER_THREAD]; }
+
+// Waits until thread 0 sleeps; `held` holds thread 0's state lock.
+void wait_until_main_sleeps(std::unique_lock<std::mutex>& held) {
+  Threads.main_idle.wait(held, [] { return main_thread().sleep_requested.load(); });
+}
+
+// Whether some thread still works at the split point (the master's own flag included).
+bool helpers_working(const SplitPoint& sp) {
+  for (int i = 0; i < MAX_SEARCH_THREADS; ++i)
+    if (sp.helpers[i]) return true;
+  return false;
+}
+
+// Thread 0: sleeps until a search is handed over, runs it, and goes back to sleep. The
+// sleep flag is raised under the lock before the first wait, which is what the command side
+// waits for, so a search handed over right after start-up is never lost.
+void search_driver_loop(SearchThread& self) {
+  for (;;) {
+    std::unique_lock<std::mutex> held(self.state_lock);
+    self.sleep_requested = true;
+    self.searching = false;
+    while (self.sleep_requested && !self.exit_requested) {
+      Threads.main_idle.notify_all();
+      self.wake_event.wait(held);
+    }
+    self.searching = true;
+    held.unlock();
+    if (self.exit_requested) return;
+    if (entries.run_search) entries.run_search();
+  }
+}
+
+// The timer: polls the clock once per armed period. The poll runs under the timer's lock,
+// and every re-arming takes that lock and restarts the wait, so a poll never runs for a
+// period that has been replaced.
+void watch_clock(SearchThread& self) {
+  std::unique_lock<std::mutex> held(self.state_lock);
+  while (!self.exit_requested) {
+    const int period = self.deepest_ply;
+    if (period == 0) {
+      self.wake_event.wait(held);
+      continue;
+    }
+    if (self.wake_event.wait_for(held, period)) continue;  // re-armed or told to exit
+    if (entries.poll_clock) entries.poll_clock();
+  }
+}
+
+void thread_main(SearchThread* self) {
+  if (self->index == 0)
+    search_driver_loop(*self);
+  else if (self->index == TIMER_THREAD)
+    watch_clock(*self);
+  else
+    helper_loop(*self, nullptr);
+}
+
+}  // namespace
+
+void start_pool(const PoolEntryPoints& entry_points) {
+  if (pool_running) return;
+  entries = entry_points;
+  Threads.active_count = 1;
+  Threads.sleep_when_idle = false;
+
+  // Thread 0 starts awake and raises its own sleep flag before it first sleeps; the others
+  // start asleep.
+  for (int i = 0; i < THREAD_RECORDS; ++i) {
+    SearchThread& t = Threads.threads[i];
+    t.index = i;
+    t.deepest_ply = 0;
+    t.active_split = nullptr;
+    t.split_count = 0;
+    t.searching = false;
+    t.sleep_requested = i != 0;
+    t.exit_requested = false;
+    t.wake_event.reset();
+  }
+  for (int i = 0; i < THREAD_RECORDS; ++i) {
+    try {
+      Threads.threads[i].handle = std::thread(thread_main, &Threads.threads[i]);
+    } catch (const std::system_error&) {
+      write_line(std::cerr, "Failed to create thread number " + std::to_string(i));
+      std::_Exit(1);
+    }
+  }
+  pool_running = true;
+}
+
+void stop_pool() {
+  if (!pool_running) return;
+  stop_search();
+  for (SearchThread& t : Threads.threads) {
+    t.exit_requested = true;
+    wake(t);
+    t.handle.join();
+  }
+  pool_running = false;
+}
+
+const PoolEntryPoints& pool_entry_points() { return entries; }
+
+void wake(SearchThread& thread) {
+  const std::lock_guard<std::mutex> held(thread.state_lock);
+  thread.wake_event.signal();
+}
+
+void arm_timer(int period_ms) {
+  const int period =
+      period_ms <= 0 ? 0 : std::clamp(period_ms, TIMER_PERIOD_MIN_MS, TIMER_PERIOD_MAX_MS);
+  SearchThread& timer = timer_thread();
+  const std::lock_guard<std::mutex> held(timer.state_lock);
+  timer.deepest_ply = period;
+  timer.wake_event.signal();
+}
+
+void set_active_count(int n) {
+  n = std::clamp(n, 1, MAX_SEARCH_THREADS);
+  Threads.active_count = n;
+  // A helper's tables exist before it may wake up and search.
+  for (int i = 1; i < MAX_SEARCH_THREADS; ++i) {
+    if (i < n) {
+      allocate_eval_tables(i);
+      Threads.threads[i].sleep_requested = false;
+    } else {
+      Threads.threads[i].sleep_requested = true;
+    }
+  }
+  // A helper sent to sleep may still be returning from its last split point (its flag there
+  // is cleared before its search has quite let go). Waiting for its work flag orders all it
+  // did before whatever the caller does next, such as preparing the next search.
+  for (int i = n; i < MAX_SEARCH_THREADS; ++i)
+    while (Threads.threads[i].searching) std::this_thread::yield();
+}
+
+void start_main_search() {
+  SearchThread& t0 = main_thread();
+  std::unique_lock<std::mutex> held(t0.state_lock);
+  wait_until_main_sleeps(held);
+  began_pondering = Signals.ponder;
+  t0.sleep_requested = false;
+  t0.wake_event.signal();
+}
+
+void stop_search() {
+  Signals.stop = true;
+  SearchThread& t0 = main_thread();
+  std::unique_lock<std::mutex> held(t0.state_lock);
+  if (!t0.sleep_requested) t0.wake_event.signal();  // releases a parked search
+  wait_until_main_sleeps(held);
+}
+
+void wait_for_main_idle() {
+  std::unique_lock<std::mutex> held(main_thread().state_lock);
+  wait_until_main_sleeps(held);
+}
+
+bool main_search_running() { return !main_thread().sleep_requested; }
+
+// The test of stop and ponder and the raising of stop_at_ponderhit happen under thread 0's
+// state lock, as does ponderhit's clearing of ponder and its test of stop_at_ponderhit: so
+// either ponderhit sees the raised flag and stops the search, or the search sees ponder
+// clear and does not park.
+void park_until_stop() {
+  SearchThread& t0 = main_thread();
+  std::unique_lock<std::mutex> held(t0.state_lock);
+  if (Signals.stop || (began_pondering && !Signals.ponder)) return;
+  Signals.stop_at_ponderhit = true;
+  while (!Signals.stop) t0.wake_event.wait(held);
+}
+
+void ponderhit() {
+  SearchThread& t0 = main_thread();
+  std::unique_lock<std::mutex> held(t0.state_lock);
+  Signals.ponder = false;
+  if (!Signals.stop_at_ponderhit || t0.sleep_requested) return;
+  Signals.stop = true;
+  t0.wake_event.signal();
+  wait_until_main_sleeps(held);
+}
+
+void request_stop() {
+  const std::lock_guard<std::mutex> held(main_thread().state_lock);
+  if (Signals.ponder)
+    Signals.stop_at_ponderhit = true;
+  else
+    Signals.stop = true;
+}
+
+void helper_loop(SearchThread& self, SplitPoint* master) {
+  for (;;) {
+    // 1. Idle: asleep while the thread takes no part in the search, and with sleeping
+    //    threads also while it has no work. A master leaves once its helpers are done.
+    while (self.sleep_requested || self.exit_requested ||
+           (Threads.sleep_when_idle && !self.searching)) {
+      if (self.exit_requested) return;
+      std::unique_lock<std::mutex> held(self.state_lock);
+      if (master && !helpers_working(*master)) break;
+      if (self.sleep_requested || !self.searching) self.wake_event.wait(held);
+    }
+
+    // 2. Work at the split point the thread was booked for. A finishing helper always wakes
+    //    a sleeping master: the master may have tested the helpers' flags just before this
+    //    one was cleared, and an extra wake-up is harmless.
+    if (self.searching) {
+      SplitPoint* sp = self.active_split;
+      const int owner = sp->master;
+      if (entries.split_point_search)
+        entries.split_point_search(self);
+      else
+        sp->helpers[self.index] = false;
+      self.searching = false;
+      if (Threads.sleep_when_idle && owner != self.index) wake(Threads.threads[owner]);
+    }
+
+    // 3. A master whose helpers are done goes back to its node. Taking the split point's
+    //    lock once makes sure the last helper has let go of it.
+    if (master && !helpers_working(*master)) {
+      const std::lock_guard<std::mutex> held(master->lock);
+      return;
+    }
+    std::this_thread::yield();
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +13,10 @@
 #include "threads/sync.h"
 
 constexpr int SPLIT_POINTS_PER_THREAD = 8;
+// The timer's poll period while a search runs, in ms: short enough to notice a limit in
+// time, long enough to cost nothing.
+constexpr int TIMER_PERIOD_MIN_MS = 5;
+constexpr int TIMER_PERIOD_MAX_MS = 100;
 
 // One thread record. The flags are read without the lock by spinning helpers, the search
 // and the timer; the state lock guards every decision to sleep and every wake-up.
@@ -47,32 +52,45 @@ struct PoolEntryPoints {
   void (*poll_clock)() = nullptr;                       // the timer, once per period
 };
 
+// The pool: 33 thread records (search threads 0 to 31, the timer 32), created once at
+// start-up. The split settings are written by thread 0 when a search starts, before any
+// helper is woken, and read by every thread that splits.
 struct ThreadPool {
   SearchThread threads[THREAD_RECORDS];
   std::mutex split_lock;  // taken before any state lock, never after
-  Depth min_split_depth = 0;
-  int max_helpers_per_split = 0;
+  std::atomic<Depth> min_split_depth{0};
+  std::atomic<int> max_helpers_per_split{0};  // counting the master
   std::atomic<int> active_count{1};
   std::atomic<bool> sleep_when_idle{false};
+  // Notified under thread 0's state lock each time thread 0 goes back to sleep.
+  std::condition_variable main_idle;
 };
 
 extern ThreadPool Threads;
 extern SearchSignals Signals;
 
-// Creates all thread records' threads (0 to 32), each going to sleep at once.
+// Creates all thread records' threads (0 to 32), each going to sleep at once. A thread
+// that cannot be created ends the process: "Failed to create thread number N", exit code 1.
+// May be called again after stop_pool, with other entry points.
 void start_pool(const PoolEntryPoints& entry_points);
 // Tells every thread to exit and joins it, in index order.
 void stop_pool();
+// The entry points the running pool was started with.
+const PoolEntryPoints& pool_entry_points();
 
 void wake(SearchThread& thread);
-// Period of the timer's clock poll in ms; 0 leaves the timer idle.
+// Period of the timer's clock poll in ms, kept within 5..100; 0 leaves the timer idle. Once
+// arm_timer returns, no poll of the previous period runs any more, so the last poll of one
+// search can never judge the next.
 void arm_timer(int period_ms);
 // How many threads take part in the next search: helpers below n get their evaluation
-// tables and stay awake; the others are sent to sleep.
+// tables and stay awake; the others are sent to sleep, and the call returns once none of
+// them still works at a split point.
 void set_active_count(int n);
 
 // Hand-over to thread 0: waits until it sleeps, then wakes it to run one search. The caller
-// has prepared the search's root position and limits and cleared the signals.
+// has prepared the search's root position and limits, cleared the signals and set
+// Signals.ponder for a ponder search.
 void start_main_search();
 // Raises stop and waits until thread 0 sleeps again (its "bestmove" printed). Returns at
 // once when no search runs.
@@ -80,20 +98,33 @@ void stop_search();
 // Waits until thread 0 sleeps (no search runs).
 void wait_for_main_idle();
 bool main_search_running();
-// Thread 0, after a ponder or infinite search: holds the result until "stop" or
-// "ponderhit". Atomic with ponderhit(): a ponderhit can never be lost between the two.
+// Thread 0 at the end of a search begun with "ponder" or "infinite": raises
+// stop_at_ponderhit and holds the result until stop, unless stop is raised already or a
+// search begun pondering has had its ponderhit meanwhile (it then answers at once). Atomic
+// with ponderhit(): a ponderhit can never be lost between the two.
 void park_until_stop();
 // The command loop's "ponderhit": the search stops pondering, and ends at once when it has
 // already decided to stop or holds its result.
 void ponderhit();
+// The search has decided to end (its time is used up): raises stop, or while the search
+// still ponders, stop_at_ponderhit. Atomic with ponderhit(), so a decision taken while the
+// ponderhit arrives ends the search at once instead of waiting for the clock.
+void request_stop();
 
-// The body of helpers, and the place where a master waits for its helpers.
+// The body of helpers, and the place where a master waits for its helpers. A thread whose
+// searching flag is set runs split_point_search at its active split point; that search
+// clears the thread's helpers flag there (under the split point's lock) when it is done.
 void helper_loop(SearchThread& thread, SplitPoint* master);
+// Whether thread t may join a split of master's node: t has no work, and is either free or
+// waiting at its own split point where master is one of its helpers.
+bool can_help(const SearchThread& t, const SearchThread& master);
 // Whether some active thread could join a split of the master's node now.
 bool any_helper_free(const SearchThread& master);
 // Some split point above the thread's current work has been cut off.
 bool cutoff_above(const SearchThread& thread);
 // Publishes the node for helpers and searches it with them; returns the node's new best
-// value. Returns best_value unchanged when no helper could be booked.
+// value, its best move in the frame. The master is the thread of pos. Returns best_value
+// unchanged, without searching anything, when all 8 split points of the master are in use
+// or no helper could be booked: the caller then goes on with the node's remaining moves.
 Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value,
             Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type);

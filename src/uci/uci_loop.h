@@ -18,7 +18,8 @@
 // pointer.
 using SetupStates = std::deque<PositionState>;
 
-// The loop's state across lines. The position belongs to search thread 0.
+// The loop's state across lines. The position evaluates with the command thread's own
+// tables (COMMAND_THREAD); a search works on a copy of it.
 struct CommandLoop {
   Position position;
   std::shared_ptr<SetupStates> setup_states;
@@ -41,7 +42,9 @@ struct CommandLoop {
 void uci_loop(std::istream& in, std::ostream& out);
 
 // Reads the words after "go": limits for the side to move of pos and the search-move set.
-// A number that is missing, malformed or outside 32 bits ends the reading.
+// A number that is missing, malformed or outside 32 bits counts as not given; the other
+// words are still read. "depth" is kept within 1..100; without a clock for the side to
+// move and without another limit the search is infinite.
 void parse_go(const Position& pos, std::istream& words, SearchLimits& limits,
               SearchMoves& search_moves);
 

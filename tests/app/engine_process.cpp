@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -141,4 +142,16 @@ EngineResult run_engine(const std::string& input, const std::vector<std::string>
                         int timeout_ms) {
   EngineProcess engine(args);
   return engine.finish(input, timeout_ms);
+}
+
+std::string run_shell(const std::string& command, int& status) {
+  std::string text;
+  status = -1;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char chunk[READ_CHUNK];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+  const int raw = pclose(pipe);
+  if (WIFEXITED(raw)) status = WEXITSTATUS(raw);
+  return text;
 }

@@ -28,6 +28,7 @@ class EngineProcess {
   // Writes the input, closes it and collects everything until the engine exits. Output
   // already read by read_line is not repeated.
   EngineResult finish(const std::string& input, int timeout_ms);
+  pid_t process_id() const { return pid; }
 
  private:
   pid_t pid = -1;
@@ -38,3 +39,7 @@ class EngineProcess {
 // Runs one session: the input is written and closed, the whole output collected.
 EngineResult run_engine(const std::string& input, const std::vector<std::string>& args = {},
                         int timeout_ms = 60000);
+
+// Runs a shell command line and returns what it wrote on standard output; status receives
+// its exit code, or -1 when it did not exit normally.
+std::string run_shell(const std::string& command, int& status);

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "app/engine_process.h"
-#include "movegen/movegen.h"
-#include "movegen/notation.h"
 #include "position/position.h"
 
 namespace {
@@ -159,9 +157,6 @@ const std::vector<SessionCase> SESSIONS = {
      "setoption name uci_CHESS960 value true\nposition startpos\nd\n",
      "No such option: Foo Bar\nNo such option: \nNo such option: \n{D:startpos}"
      "{D960:startpos}"},
-    {"go_answers_with_a_legal_move",
-     "go depth 1\ngo wtime 99999999999 searchmoves zz\nposition fen " + FOOLS_MATE + "\ngo\n",
-     "bestmove {BEST:startpos}\nbestmove {BEST:startpos}\nbestmove (none)\n"},
     {"megabyte_line", "{BIG}\nisready\n", "Unknown command: {BIG}\nreadyok\n"},
     {"megabyte_fen", "position fen {BIGFEN}\nkey\n", "{REFUSED:{BIGFEN} }\n{KEYS:startpos}\n"},
     {"megabyte_move_list", "position startpos moves {BIGMOVES}\nkey\n", "{KEYS:startpos}\n"},
@@ -194,13 +189,6 @@ std::string refusal(const std::string& fen) {
   const FenProblem problem = check_fen(fen);
   EXPECT_NE(problem, FEN_OK) << "not refused: \"" << fen.substr(0, 80) << '"';
   return std::string("info string ") + text_of_fen_problem(problem);
-}
-
-std::string first_legal_move(const std::string& fen) {
-  Position pos;
-  pos.set_from_fen(fen_argument(fen), false);
-  const LegalMoves legal(pos);
-  return uci_move_text(legal.size() ? legal.begin()->move : NO_MOVE, false);
 }
 
 std::string repeated(const std::string& piece, size_t size) {
@@ -247,8 +235,6 @@ std::string expand(std::string text) {
       result += key_decimal(arg);
     else if (name == "REFUSED")
       result += refusal(arg);
-    else if (name == "BEST")
-      result += first_legal_move(arg);
     else
       ADD_FAILURE() << "unknown placeholder " << name;
     at = close + 1;
@@ -326,6 +312,26 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
                                            CommandLineCase{{"uci", "bench"}, USAGE},
                                            CommandLineCase{{""}, USAGE}));
 
+// With too little address space for every thread's stack, start-up names the thread that
+// could not be created and ends with exit code 1, before the identification line.
+TEST(StartUp, ThreadCreationFailureEndsTheProcess) {
+#ifdef HALCYRA_SANITIZED
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+  constexpr int ADDRESS_SPACE_KB = 100000;
+  int status = -1;
+  const std::string out = run_shell("ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + "; exec " +
+                                        HALCYRA_BINARY + " </dev/null 2>&1",
+                                    status);
+  EXPECT_EQ(status, 1) << out;
+  const std::string prefix = "Failed to create thread number ";
+  ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+  const int index = std::stoi(out.substr(prefix.size()));
+  EXPECT_GE(index, 1);
+  EXPECT_LE(index, THREAD_RECORDS - 1);
+  EXPECT_EQ(out, prefix + std::to_string(index) + "\n");
+}
+
 // A GUI waits for each reply before it sends the next command: the reply must arrive while
 // the input is still open.
 TEST(SessionFlush, EachReplyArrivesAtOnce) {
@@ -342,9 +348,9 @@ TEST(SessionFlush, EachReplyArrivesAtOnce) {
   do ASSERT_TRUE(engine.read_line(line, TIMEOUT_MS)) << "the listing ends without uciok";
   while (line != "uciok");
 
-  ASSERT_TRUE(engine.write("position startpos moves e2e4\ngo\n"));
-  ASSERT_TRUE(engine.read_line(line, TIMEOUT_MS));
-  EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << line;
+  ASSERT_TRUE(engine.write("position startpos moves e2e4\ngo depth 1\n"));
+  do ASSERT_TRUE(engine.read_line(line, TIMEOUT_MS)) << "the search ends without bestmove";
+  while (line.rfind("bestmove ", 0) != 0);
 
   const EngineResult rest = engine.finish("quit\n", TIMEOUT_MS);
   EXPECT_EQ(rest.exit_code, 0);

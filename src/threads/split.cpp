@@ -1,0 +1,90 @@
+// Split points: publishing a node for idle helpers, the test of which threads may help, and
+// the cut-off test of the threads working below a split point.
+#include "position/position.h"
+#include "threads/thread_pool.h"
+
+bool can_help(const SearchThread& t, const SearchThread& master) {
+  if (t.searching) return false;
+  // A thread waiting at its own split point may only help one of that split point's
+  // helpers: the work it takes then ends before its own helpers can need it back.
+  const int used = t.split_count;
+  return used == 0 || t.split_stack[used - 1].helpers[master.index];
+}
+
+bool any_helper_free(const SearchThread& master) {
+  const int active = Threads.active_count;
+  for (int i = 0; i < active; ++i)
+    if (can_help(Threads.threads[i], master)) return true;
+  return false;
+}
+
+bool cutoff_above(const SearchThread& thread) {
+  for (const SplitPoint* sp = thread.active_split; sp; sp = sp->parent)
+    if (sp->cutoff) return true;
+  return false;
+}
+
+Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value,
+            Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type) {
+  SearchThread& master = Threads.threads[pos.thread()];
+  const int used = master.split_count;
+  if (used >= SPLIT_POINTS_PER_THREAD) return best_value;
+
+  // 1. Fill the next free split point of the master. No other thread reads it before it is
+  //    booked below; the booking's flag stores publish these fields.
+  SplitPoint& sp = master.split_stack[used];
+  sp.parent = master.active_split;
+  sp.position = &pos;
+  sp.depth = depth;
+  sp.beta = beta;
+  sp.node_type = node_type;
+  sp.master = master.index;
+  sp.threat_move = threat_move;
+  sp.selector = selector;
+  sp.frame = frame;
+  sp.nodes = 0;
+  sp.alpha = alpha;
+  sp.best_value = best_value;
+  sp.move_count = move_count;
+  sp.cutoff = false;
+  for (auto& flag : sp.helpers) flag = false;
+
+  // 2. Book helpers, at most the split limit counting the master. A helper sees its
+  //    split point before it sees that it has work.
+  int booked = 0;
+  {
+    const std::lock_guard<std::mutex> held(Threads.split_lock);
+    const int active = Threads.active_count;
+    const int limit = Threads.max_helpers_per_split;
+    for (int i = 0; i < active && 1 + booked < limit; ++i) {
+      SearchThread& t = Threads.threads[i];
+      if (i == master.index || !can_help(t, master)) continue;
+      sp.helpers[i] = true;
+      t.active_split = &sp;
+      t.searching = true;
+      ++booked;
+      if (Threads.sleep_when_idle) wake(t);
+    }
+    if (booked > 0) {
+      sp.helpers[master.index] = true;
+      master.active_split = &sp;
+      master.split_count = used + 1;
+    }
+  }
+  // With nobody to share the node, the master searches on alone.
+  if (booked == 0) return best_value;
+
+  // 3. The master searches at its split point like its helpers, then waits for them,
+  //    possibly helping them at their own split points meanwhile.
+  helper_loop(master, &sp);
+
+  // 4. Back at the node: the split point is free again and its nodes count for the master.
+  {
+    const std::lock_guard<std::mutex> held(Threads.split_lock);
+    master.searching = true;
+    master.split_count = used;
+  }
+  master.active_split = sp.parent;
+  pos.nodes += sp.nodes;
+  return sp.best_value;
+}

@@ -1,0 +1,315 @@
+// Split points, driven by a synthetic tree instead of the search: a max-tree whose leaves
+// are counted, so that every leaf must be visited exactly once and the best value found
+// whatever the threads; the helper limit; the refusals; the cut-off chain and who may help.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "position/position.h"
+#include "threads/thread_pool.h"
+
+class MoveSelector;
+
+namespace {
+
+constexpr int BRANCHING = 6;
+constexpr int TREE_DEPTH = 6;
+constexpr int SPLIT_DEPTH = 2;
+constexpr Value NO_BETA = VALUE_INFINITE;
+constexpr int LEAF_WORK = 200;
+
+// A node of the tree. Once split, next_move is guarded by the split point's lock.
+struct TreeNode {
+  int depth;
+  uint64_t path;
+  int next_move = 0;
+  std::atomic<int> workers{0};  // threads that took part at this node's split point
+};
+
+std::atomic<int> splits{0};
+std::atomic<int> most_workers{0};
+std::atomic<int> handover_faults{0};
+Value tree_beta = NO_BETA;
+Position root_position;
+Value root_value = 0;
+
+Value leaf_value(uint64_t path) {
+  uint64_t x = path * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 29;
+  return static_cast<Value>(x % 1000);
+}
+
+Value search_tree(Position& pos, int depth, uint64_t path);
+
+// The node's moves from `node.next_move` on; returns the node's best value.
+Value search_moves(Position& pos, TreeNode& node, Value best) {
+  SearchThread& self = Threads.threads[pos.thread()];
+  while (node.next_move < BRANCHING && best < tree_beta && !cutoff_above(self)) {
+    const int m = node.next_move++;
+    best = std::max(best, search_tree(pos, node.depth - 1, node.path * BRANCHING + m + 1));
+    // After the first move, share the node when somebody is free; a refused split leaves
+    // the remaining moves to this loop.
+    if (m == 0 && node.depth >= SPLIT_DEPTH && best < tree_beta && any_helper_free(self)) {
+      best = split(pos, nullptr, 0, tree_beta, best, node.depth, NO_MOVE, node.next_move,
+                   reinterpret_cast<MoveSelector*>(&node), SPLIT_NON_PV);
+      if (node.next_move == BRANCHING) {
+        ++splits;
+        int seen = most_workers;
+        while (node.workers > seen && !most_workers.compare_exchange_weak(seen, node.workers)) {
+        }
+      }
+    }
+  }
+  return best;
+}
+
+Value search_tree(Position& pos, int depth, uint64_t path) {
+  if (depth == 0) {
+    ++pos.nodes;
+    volatile int work = 0;
+    for (int i = 0; i < LEAF_WORK; ++i) work = work + i;
+    return leaf_value(path);
+  }
+  TreeNode node{depth, path};
+  return search_moves(pos, node, -VALUE_INFINITE);
+}
+
+// The split-point search of the tree: moves taken under the split point's lock, values
+// merged unless a cut-off above makes them worthless.
+void tree_split_point_search(SearchThread& t) {
+  SplitPoint* sp = t.active_split;
+  if (!sp || !sp->helpers[t.index]) {
+    ++handover_faults;
+    return;
+  }
+  TreeNode& node = *reinterpret_cast<TreeNode*>(sp->selector);
+  ++node.workers;
+  Position own;
+  own.thread_index = t.index;
+  own.nodes = 0;
+
+  std::unique_lock<std::mutex> held(sp->lock);
+  while (node.next_move < BRANCHING && sp->best_value < sp->beta && !cutoff_above(t)) {
+    const int m = node.next_move++;
+    ++sp->move_count;
+    held.unlock();
+    const Value v = search_tree(own, node.depth - 1, node.path * BRANCHING + m + 1);
+    held.lock();
+    if (v > sp->best_value && !cutoff_above(t)) {
+      sp->best_value = v;
+      sp->cutoff = v >= sp->beta;
+    }
+  }
+  sp->helpers[t.index] = false;
+  sp->nodes += own.nodes;
+}
+
+void tree_search() {
+  root_position.nodes = 0;
+  root_value = search_tree(root_position, TREE_DEPTH, 0);
+}
+
+// The whole tree searched by one thread without any pool.
+Value sequential_value(Value beta, uint64_t& leaves) {
+  Value best = -VALUE_INFINITE;
+  uint64_t count = 0;
+  struct Walk {
+    Value beta;
+    uint64_t& count;
+    Value operator()(int depth, uint64_t path) {
+      if (depth == 0) return ++count, leaf_value(path);
+      Value b = -VALUE_INFINITE;
+      for (int m = 0; m < BRANCHING && b < beta; ++m)
+        b = std::max(b, (*this)(depth - 1, path * BRANCHING + m + 1));
+      return b;
+    }
+  } walk{beta, count};
+  best = walk(TREE_DEPTH, 0);
+  leaves = count;
+  return best;
+}
+
+struct TreeCase {
+  const char* name;
+  int threads;
+  int max_per_split;
+  bool sleeping;
+  Value beta;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadedSplitTree : public ::testing::TestWithParam<TreeCase> {
+ protected:
+  void SetUp() override {
+    saved_ = pool_entry_points();
+    stop_pool();
+    start_pool(PoolEntryPoints{tree_search, tree_split_point_search, nullptr});
+  }
+  void TearDown() override {
+    set_active_count(1);
+    stop_pool();
+    start_pool(saved_);
+  }
+
+ private:
+  PoolEntryPoints saved_;
+};
+
+// As the driver does for every search: the settings, the active threads woken, the root
+// searched on thread 0, the helpers sent back to sleep.
+void run_tree(const TreeCase& c) {
+  Threads.max_helpers_per_split = c.max_per_split;
+  Threads.sleep_when_idle = c.sleeping;
+  set_active_count(c.threads);
+  for (int i = 1; i < c.threads; ++i) wake(Threads.threads[i]);
+  wait_for_main_idle();
+  start_main_search();
+  wait_for_main_idle();
+  set_active_count(1);
+}
+
+TEST_P(ThreadedSplitTree, VisitsEveryLeafOnceAndFindsTheBest) {
+  const TreeCase& c = GetParam();
+  constexpr int ROUNDS = 10;
+  tree_beta = c.beta;
+  root_position.thread_index = 0;
+  uint64_t leaves = 0;
+  const Value expected = sequential_value(c.beta, leaves);
+  splits = most_workers = handover_faults = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    run_tree(c);
+    if (c.beta == NO_BETA) {
+      ASSERT_EQ(root_position.nodes, leaves) << "round " << round;
+      ASSERT_EQ(root_value, expected) << "round " << round;
+    } else {
+      ASSERT_GE(root_value, c.beta) << "round " << round;
+    }
+  }
+  EXPECT_EQ(handover_faults, 0);
+  EXPECT_LE(most_workers, c.max_per_split);
+  if (c.threads == 1)
+    EXPECT_EQ(splits, 0);
+  else
+    EXPECT_GT(splits, 0);
+  for (const SearchThread& t : Threads.threads) {
+    EXPECT_EQ(t.split_count, 0);
+    EXPECT_FALSE(t.index != 0 && t.searching);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadedSplitTree,
+    ::testing::Values(TreeCase{"one_thread", 1, 5, false, NO_BETA},
+                      TreeCase{"two_threads", 2, 5, false, NO_BETA},
+                      TreeCase{"four_threads_four_per_split", 4, 4, false, NO_BETA},
+                      TreeCase{"four_sleeping", 4, 5, true, NO_BETA},
+                      TreeCase{"eight_threads", 8, 8, false, NO_BETA},
+                      TreeCase{"eight_sleeping", 8, 5, true, NO_BETA},
+                      TreeCase{"thirty_two_sleeping", 32, 8, true, NO_BETA},
+                      TreeCase{"cutoffs_four", 4, 5, false, 990},
+                      TreeCase{"cutoffs_eight_sleeping", 8, 8, true, 990}),
+    [](const ::testing::TestParamInfo<TreeCase>& row) { return std::string(row.param.name); });
+
+// A split that cannot be made changes nothing and books nobody.
+struct RefusedCase {
+  const char* name;
+  int split_points_in_use;
+  int active;
+  bool helpers_busy;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadedRefusedSplit : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ThreadedRefusedSplit, LeavesTheNodeToItsOwner) {
+  const RefusedCase& c = GetParam();
+  SearchThread& master = Threads.threads[0];
+  Threads.active_count = c.active;
+  Threads.max_helpers_per_split = 8;
+  master.split_count = c.split_points_in_use;
+  master.searching = true;  // as every master is while it searches its node
+  for (int i = 1; i < c.active; ++i) Threads.threads[i].searching = c.helpers_busy;
+  Position pos;
+  pos.thread_index = 0;
+  pos.nodes = 0;
+  EXPECT_EQ(any_helper_free(master), c.active > 1 && !c.helpers_busy);
+  const Value v = split(pos, nullptr, 10, 50, 17, 20, NO_MOVE, 1, nullptr, SPLIT_PV);
+  EXPECT_EQ(v, 17);
+  EXPECT_EQ(master.split_count, c.split_points_in_use);
+  EXPECT_EQ(master.active_split, nullptr);
+  EXPECT_EQ(pos.nodes, 0u);
+  for (int i = 1; i < MAX_SEARCH_THREADS; ++i) {
+    EXPECT_EQ(Threads.threads[i].searching, i < c.active && c.helpers_busy) << i;
+    EXPECT_EQ(Threads.threads[i].active_split, nullptr) << i;
+    Threads.threads[i].searching = false;
+  }
+  master.split_count = 0;
+  master.searching = false;
+  Threads.active_count = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadedRefusedSplit,
+                         ::testing::Values(RefusedCase{"all_eight_split_points_in_use",
+                                                       SPLIT_POINTS_PER_THREAD, 4, false},
+                                           RefusedCase{"one_thread", 0, 1, false},
+                                           RefusedCase{"every_helper_busy", 0, 4, true}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// Three nested split points, outermost first: a <- b <- c.
+struct CutoffCase {
+  int working_at;  // -1: none, else 0 (a), 1 (b), 2 (c)
+  int cut_at;      // -1: none
+  bool expected;
+};
+
+TEST(SplitPoints, CutoffAboveLooksUpTheChainOnly) {
+  const CutoffCase cases[] = {{-1, -1, false}, {2, -1, false}, {2, 0, true}, {2, 2, true},
+                              {1, 2, false},   {0, 0, true},   {0, 1, false}};
+  for (const CutoffCase& c : cases) {
+    SplitPoint chain[3];
+    chain[1].parent = &chain[0];
+    chain[2].parent = &chain[1];
+    if (c.cut_at >= 0) chain[c.cut_at].cutoff = true;
+    SearchThread t;
+    t.active_split = c.working_at >= 0 ? &chain[c.working_at] : nullptr;
+    EXPECT_EQ(cutoff_above(t), c.expected) << c.working_at << " " << c.cut_at;
+  }
+}
+
+struct HelpCase {
+  const char* what;
+  bool searching;
+  int split_points;     // of the candidate helper, all waiting for their helpers
+  int master_helps_at;  // which of them counts the master among its helpers; -1: none
+  bool can;
+};
+
+TEST(SplitPoints, CanHelpOnlyWhenFreeOrHelpingItsOwnHelper) {
+  const HelpCase cases[] = {
+      {"busy", true, 0, -1, false},
+      {"free", false, 0, -1, true},
+      {"waiting, master is its helper", false, 1, 0, true},
+      {"waiting, master is a stranger", false, 1, -1, false},
+      {"waiting, master helps an outer split point only", false, 2, 0, false},
+      {"waiting, master helps the innermost", false, 2, 1, true},
+  };
+  for (const HelpCase& c : cases) {
+    SearchThread candidate, master;
+    candidate.index = 1;
+    master.index = 5;
+    candidate.searching = c.searching;
+    candidate.split_count = c.split_points;
+    if (c.master_helps_at >= 0) candidate.split_stack[c.master_helps_at].helpers[5] = true;
+    EXPECT_EQ(can_help(candidate, master), c.can) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+// Clock-play match tool: plays games between two UCI engine processes over pipes, keeps both
+// clocks itself on a monotonic clock, checks every move with the engine library's legal move
+// generation, and counts a loss on time whenever a reply arrives after its clock ran out.
+//
+//   halcyra_match [-e1 PATH] [-e2 PATH] [-games N] [-tc 1+0.01 | 40/10 | 40/10+0.1]
+//                 [-option Name=Value]... [-ponder] [-quiet] ENGINE
+//
+// ENGINE is used for both sides unless -e1 / -e2 name others. Openings are the benchmark's
+// 16 positions, each played with both colours in turn.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/benchmark.h"
+#include "core/bitboard.h"
+#include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "position/position.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long past its clock an engine may still answer before it counts as hung.
+constexpr int HANG_GRACE_MS = 5000;
+// Start-up, "uciok", "readyok" and the answer to "stop" come within this.
+constexpr int HANDSHAKE_MS = 10000;
+// A game still going after this many plies is adjudicated a draw.
+constexpr int MAX_GAME_PLIES = 400;
+
+int64_t ms_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The time control: base time, increment, and moves per period (0: the whole game).
+struct TimeControl {
+  int64_t base_ms = 1000;
+  int64_t increment_ms = 10;
+  int moves_per_period = 0;
+};
+
+bool parse_seconds(const std::string& text, int64_t& ms) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || seconds < 0) return false;
+  ms = static_cast<int64_t>(seconds * 1000 + 0.5);
+  return true;
+}
+
+// "B+I" (seconds), "M/B" or "M/B+I".
+bool parse_time_control(const std::string& text, TimeControl& tc) {
+  std::string rest = text;
+  tc = TimeControl{};
+  tc.increment_ms = 0;
+  const size_t slash = rest.find('/');
+  if (slash != std::string::npos) {
+    tc.moves_per_period = std::atoi(rest.substr(0, slash).c_str());
+    if (tc.moves_per_period <= 0) return false;
+    rest = rest.substr(slash + 1);
+  }
+  const size_t plus = rest.find('+');
+  if (plus != std::string::npos && !parse_seconds(rest.substr(plus + 1), tc.increment_ms))
+    return false;
+  return parse_seconds(rest.substr(0, plus), tc.base_ms) && tc.base_ms > 0;
+}
+
+// One engine process with its standard input and output on pipes.
+class Engine {
+ public:
+  std::string name;
+
+  bool start(const std::string& path) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      dup2(to_child[0], STDIN_FILENO);
+      dup2(from_child[1], STDOUT_FILENO);
+      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    in_fd_ = to_child[1];
+    out_fd_ = from_child[0];
+    name = path;
+    return true;
+  }
+
+  ~Engine() {
+    if (in_fd_ >= 0) close(in_fd_);
+    if (out_fd_ >= 0) close(out_fd_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool send(const std::string& line) {
+    const std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(in_fd_, text.data() + done, text.size() - done);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // Reads one line; false at end of output or when none is whole by the deadline.
+  bool read_line(std::string& line, Clock::time_point deadline) {
+    for (;;) {
+      const size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return true;
+      }
+      if (!fill(deadline)) return false;
+    }
+  }
+
+  // Reads lines until one starts with the word; false when none comes by the deadline.
+  bool wait_for(const std::string& word, std::string& line, Clock::time_point deadline) {
+    while (read_line(line, deadline))
+      if (line.rfind(word, 0) == 0) return true;
+    return false;
+  }
+
+  // Takes whatever output is waiting, so that a pondering engine never blocks on a full pipe.
+  void drain() { fill(Clock::now()); }
+
+  // Ends the process: "quit", then a kill if it does not exit within the time.
+  int stop(int timeout_ms) {
+    send("quit");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (Clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(1000);
+    }
+    return -1;
+  }
+
+ private:
+  bool fill(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd p{out_fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0) return false;
+    char chunk[65536];
+    const ssize_t n = read(out_fd_, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int in_fd_ = -1, out_fd_ = -1;
+  std::string buffer_;
+};
+
+bool handshake(Engine& e, const std::vector<std::string>& options) {
+  std::string line;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(HANDSHAKE_MS);
+  if (!e.send("uci") || !e.wait_for("uciok", line, deadline)) return false;
+  for (const std::string& o : options) {
+    const size_t eq = o.find('=');
+    e.send("setoption name " + o.substr(0, eq) +
+           (eq == std::string::npos ? "" : " value " + o.substr(eq + 1)));
+  }
+  return e.send("isready") && e.wait_for("readyok", line, deadline);
+}
+
+enum Outcome { WHITE_WINS, BLACK_WINS, DRAWN };
+
+struct Tally {
+  int games = 0;
+  int wins[2] = {0, 0};  // by engine
+  int draws = 0;
+  int time_losses = 0;
+  int illegal = 0;
+  int hung = 0;
+  int64_t least_left_ms = INT64_MAX;  // smallest clock left after a reply
+  int64_t worst_overrun_ms = 0;
+  int64_t moves = 0;
+};
+
+// A pondering engine: the move it ponders on, or empty.
+struct PonderState {
+  std::string expected;
+};
+
+struct Game {
+  Game(const TimeControl& control, bool with_ponder, Engine* white, Engine* black, Tally& t,
+       const std::string& fen)
+      : tc(control), ponder(with_ponder), engines{white, black}, tally(t), start_fen(fen) {}
+
+  const TimeControl& tc;
+  bool ponder;
+  Engine* engines[2];  // by colour
+  Tally& tally;
+
+  Position pos;
+  std::deque<PositionState> states;
+  std::string start_fen;
+  std::vector<std::string> moves;
+  int64_t clock[2] = {0, 0};
+  int made[2] = {0, 0};
+  PonderState pondering[2];
+  std::string reason;
+
+  std::string position_command(const std::vector<std::string>& extra = {}) const {
+    std::string text = "position fen " + start_fen;
+    if (!moves.empty() || !extra.empty()) text += " moves";
+    for (const std::string& m : moves) text += " " + m;
+    for (const std::string& m : extra) text += " " + m;
+    return text;
+  }
+
+  std::string go_command(Color side, bool as_ponder) const {
+    std::ostringstream text;
+    text << "go" << (as_ponder ? " ponder" : "") << " wtime " << clock[WHITE] << " btime "
+         << clock[BLACK] << " winc " << tc.increment_ms << " binc " << tc.increment_ms;
+    if (tc.moves_per_period)
+      text << " movestogo " << tc.moves_per_period - made[side] % tc.moves_per_period;
+    return text.str();
+  }
+
+  // A pondering engine is told to stop and its answer is dropped.
+  void end_ponder(Color side) {
+    if (pondering[side].expected.empty()) return;
+    std::string line;
+    engines[side]->send("stop");
+    engines[side]->wait_for("bestmove", line,
+                            Clock::now() + std::chrono::milliseconds(HANDSHAKE_MS));
+    pondering[side].expected.clear();
+  }
+
+  // The side to move's reply, timed from "go" (or "ponderhit") to "bestmove".
+  bool think(Color side, std::string& best, std::string& ponder_move, int64_t& used) {
+    Engine& e = *engines[side];
+    const std::string last = moves.empty() ? "" : moves.back();
+    bool hit = false;
+    if (!pondering[side].expected.empty()) {
+      if (pondering[side].expected == last) {
+        hit = true;
+        pondering[side].expected.clear();
+      } else {
+        end_ponder(side);
+      }
+    }
+    const auto start = Clock::now();
+    if (hit) {
+      e.send("ponderhit");
+    } else {
+      e.send(position_command());
+      e.send(go_command(side, false));
+    }
+    const auto deadline = start + std::chrono::milliseconds(clock[side] + HANG_GRACE_MS);
+    std::string line;
+    const bool answered = e.wait_for("bestmove", line, deadline);
+    used = ms_since(start);
+    if (!answered) return false;
+    std::istringstream words(line);
+    std::string word;
+    words >> word >> best;
+    ponder_move.clear();
+    if (words >> word && word == "ponder") words >> ponder_move;
+    return true;
+  }
+
+  Outcome loss_of(Color side, const std::string& why) {
+    reason = why;
+    return side == WHITE ? BLACK_WINS : WHITE_WINS;
+  }
+
+  Outcome play() {
+    pos.set_from_fen(start_fen, false);
+    clock[WHITE] = clock[BLACK] = tc.base_ms;
+    for (Engine* e : engines) {
+      std::string line;
+      e->send("ucinewgame");
+      e->send("isready");
+      e->wait_for("readyok", line, Clock::now() + std::chrono::milliseconds(HANDSHAKE_MS));
+    }
+    for (int ply = 0; ply < MAX_GAME_PLIES; ++ply) {
+      const LegalMoves legal(pos);
+      if (legal.size() == 0) {
+        if (pos.in_check()) return loss_of(pos.side(), "checkmate");
+        reason = "stalemate";
+        return DRAWN;
+      }
+      if (pos.is_drawn()) {
+        reason = "draw by rule";
+        return DRAWN;
+      }
+      const Color side = pos.side();
+      engines[!side]->drain();
+      std::string best, ponder_move;
+      int64_t used = 0;
+      if (!think(side, best, ponder_move, used)) {
+        ++tally.hung;
+        return loss_of(side, "no reply");
+      }
+      clock[side] -= used;
+      tally.least_left_ms = std::min(tally.least_left_ms, clock[side]);
+      ++tally.moves;
+      if (clock[side] < 0) {
+        ++tally.time_losses;
+        tally.worst_overrun_ms = std::max(tally.worst_overrun_ms, -clock[side]);
+        return loss_of(side, "time forfeit, " + std::to_string(-clock[side]) + " ms over");
+      }
+      const Move m = parse_uci_move(pos, best);
+      if (m == NO_MOVE) {
+        ++tally.illegal;
+        return loss_of(side, "illegal move " + best);
+      }
+      clock[side] += tc.increment_ms;
+      if (tc.moves_per_period && ++made[side] % tc.moves_per_period == 0) clock[side] += tc.base_ms;
+      const CheckContext ctx = pos.make_check_context();
+      states.emplace_back();
+      pos.make_move(m, states.back(), ctx, pos.gives_check(m, ctx));
+      moves.push_back(best);
+      if (ponder && !ponder_move.empty() && ponder_move != "(none)") {
+        engines[side]->send(position_command({ponder_move}));
+        engines[side]->send(go_command(opponent(side), true));
+        pondering[side].expected = ponder_move;
+      }
+    }
+    reason = "adjudicated after " + std::to_string(MAX_GAME_PLIES) + " plies";
+    return DRAWN;
+  }
+};
+
+void usage() {
+  std::cerr << "usage: halcyra_match [-e1 PATH] [-e2 PATH] [-games N] [-tc 1+0.01|40/10]"
+               " [-option Name=Value]... [-ponder] [-quiet] ENGINE\n";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  std::string paths[2];
+  int games = 2;
+  TimeControl tc;
+  std::string tc_text = "1+0.01";
+  std::vector<std::string> options;
+  bool ponder = false, quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (a == "-e1" && has_value)
+      paths[0] = argv[++i];
+    else if (a == "-e2" && has_value)
+      paths[1] = argv[++i];
+    else if (a == "-games" && has_value)
+      games = std::max(1, std::atoi(argv[++i]));
+    else if (a == "-tc" && has_value)
+      tc_text = argv[++i];
+    else if (a == "-option" && has_value)
+      options.push_back(argv[++i]);
+    else if (a == "-ponder")
+      ponder = true;
+    else if (a == "-quiet")
+      quiet = true;
+    else if (a[0] != '-') {
+      for (std::string& p : paths)
+        if (p.empty()) p = a;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (paths[0].empty() || paths[1].empty() || !parse_time_control(tc_text, tc)) {
+    usage();
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  build_bitboards();
+  init_position_tables();
+
+  Engine engines[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!engines[i].start(paths[i]) || !handshake(engines[i], options)) {
+      std::cerr << "engine " << i + 1 << " (" << paths[i] << ") did not start\n";
+      return 2;
+    }
+  }
+
+  Tally tally;
+  for (int g = 0; g < games; ++g) {
+    // Each opening twice, the engines swapping colours.
+    const int white = g % 2;
+    Game game(tc, ponder, &engines[white], &engines[1 - white], tally,
+              BenchPositions[(g / 2) % 16]);
+    const Outcome outcome = game.play();
+    game.end_ponder(WHITE);
+    game.end_ponder(BLACK);
+    ++tally.games;
+    if (outcome == DRAWN)
+      ++tally.draws;
+    else
+      ++tally.wins[outcome == WHITE_WINS ? white : 1 - white];
+    if (!quiet)
+      std::cout << "Game " << g + 1 << ": engine " << white + 1 << " white, "
+                << (outcome == WHITE_WINS   ? "1-0"
+                    : outcome == BLACK_WINS ? "0-1"
+                                            : "1/2-1/2")
+                << " (" << game.reason << "), " << game.moves.size() << " plies" << std::endl;
+  }
+  for (Engine& e : engines) e.stop(HANDSHAKE_MS);
+
+  std::cout << "Time control: " << tc_text << (ponder ? ", pondering" : "") << "\n"
+            << "Games: " << tally.games << "\n"
+            << "Engine 1 wins: " << tally.wins[0] << ", engine 2 wins: " << tally.wins[1]
+            << ", draws: " << tally.draws << "\n"
+            << "Moves: " << tally.moves << "\n"
+            << "Losses on time: " << tally.time_losses << "\n"
+            << "Illegal moves: " << tally.illegal << "\n"
+            << "No reply: " << tally.hung << "\n"
+            << "Least clock left after a reply (ms): " << (tally.moves ? tally.least_left_ms : 0)
+            << "\n"
+            << "Worst overrun (ms): " << tally.worst_overrun_ms << std::endl;
+  return tally.time_losses + tally.illegal + tally.hung > 0 ? 1 : 0;
+}
