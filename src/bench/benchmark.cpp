@@ -110,7 +110,12 @@ int run_benchmark(const std::vector<std::string>& args, std::ostream& report) {
   else if (!read_fen_file(fen_source, fens, report))
     return 1;
 
-  // 3. Search or count each position in turn; the table and the search state carry over.
+  // 3. Search or count each position in turn; the table and the search state carry over
+  //    from one position to the next, but the table starts empty, so that one thread counts
+  //    the same nodes whatever the process searched before.
+  wait_for_main_idle();
+  resize_table(option_value(OPTION_HASH));
+  clear_table();
   const int32_t start = now_ms();
   int64_t total = 0;
   Position pos;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "core/output.h"
 
 namespace {
 
@@ -153,3 +154,24 @@ TEST(BenchmarkSpeed, NodesPerSecond) {
 }
 
 }  // namespace
+
+// The search is deterministic on one thread: a short benchmark counts the recorded total.
+TEST_F(Benchmark, OneThreadSearchCountsTheRecordedNodes) {
+  std::ifstream file(std::string(HALCYRA_TEST_DATA) + "/bench-nodes.txt");
+  std::string line;
+  while (std::getline(file, line) && (line.empty() || line[0] == '#')) {
+  }
+  std::istringstream fields(line);
+  std::string hash, threads, depth;
+  long long expected = -1;
+  ASSERT_TRUE(fields >> hash >> threads >> depth >> expected) << line;
+
+  std::ostringstream searches;
+  std::ostream& previous = search_output();
+  set_search_output(searches);
+  std::string report;
+  const int code = run({hash, threads, depth}, report);
+  set_search_output(previous);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(total_of(report), expected) << "bench " << hash << " " << threads << " " << depth;
+}
