@@ -84,7 +84,9 @@ class SearchLogFile : public SearchTest {
   void SetUp() override {
     SearchTest::SetUp();
     set_clock_source(&frozen_clock);
-    file_ = ::testing::TempDir() + "halcyra_search_log_test.txt";
+    // One file per test: CTest runs the tests of this fixture side by side.
+    file_ = ::testing::TempDir() + "halcyra_search_log_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     std::remove(file_.c_str());
     option(OPTION_SEARCH_LOG_FILENAME).assign(file_);
   }
