@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
 #include "book/polyglot_book.h"
+#include "core/options.h"
 #include "core/output.h"
 #include "eval/eval_weights.h"
 #include "log/search_log.h"

@@ -17,39 +17,13 @@
 #include "book/polyglot_key.h"
 #include "movegen/notation.h"
 #include "position/position.h"
+#include "support/book_file.h"
 
 namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const AFTER_E4_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 const char* const AFTER_D4_FEN = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1";
-
-// The move field of an entry for a coordinate text such as "e2e4" or "e1h1", with the
-// promotion piece number (1 knight .. 4 queen, up to 7 for broken entries) in bits 12-14.
-uint16_t book_move_field(const std::string& text, int promotion = 0) {
-  const int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  const int to = (text[2] - 'a') + 8 * (text[3] - '1');
-  return static_cast<uint16_t>((promotion << 12) | (from << 6) | to);
-}
-
-Key key_of(const std::string& fen) {
-  Position pos;
-  pos.set_from_fen(fen, false);
-  return polyglot_key(pos);
-}
-
-BookEntry entry(const std::string& fen, const std::string& move, uint16_t weight) {
-  return BookEntry{key_of(fen), book_move_field(move), weight, 0};
-}
-
-std::string entry_bytes(const BookEntry& e) {
-  std::string bytes;
-  for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(e.key >> shift);
-  for (int shift = 8; shift >= 0; shift -= 8) bytes += static_cast<char>(e.move >> shift);
-  for (int shift = 8; shift >= 0; shift -= 8) bytes += static_cast<char>(e.weight >> shift);
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(e.learn >> shift);
-  return bytes;
-}
 
 // Probes with the position set up from a FEN; the move as UCI text, "(none)" for no move.
 std::string probe_text(Book& book, const std::string& file, const std::string& fen,
@@ -58,42 +32,6 @@ std::string probe_text(Book& book, const std::string& file, const std::string& f
   pos.set_from_fen(fen, false);
   return uci_move_text(book.probe(pos, file, pick_best), false);
 }
-
-// Each test writes its books into a fresh directory, removed afterwards.
-class BookFiles : public ::testing::Test {
- protected:
-  std::filesystem::path dir;
-
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir = std::filesystem::temp_directory_path() /
-          ("halcyra_book_" + std::to_string(getpid()) + "_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-  }
-
-  std::string path(const std::string& file) const { return (dir / file).string(); }
-
-  std::string write_bytes(const std::string& file, const std::string& bytes) const {
-    std::ofstream out(path(file), std::ios::binary);
-    out << bytes;
-    return path(file);
-  }
-
-  // Sorted by key as a book maker writes them; entries of one key keep their order.
-  std::string write_book(const std::string& file, std::vector<BookEntry> entries) const {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; });
-    std::string bytes;
-    for (const BookEntry& e : entries) bytes += entry_bytes(e);
-    return write_bytes(file, bytes);
-  }
-};
 
 // ---------------------------------------------------------------------------------------
 // Decoding an entry's move field, directly and through a one-entry book.
@@ -191,9 +129,9 @@ class BookWeights : public BookFiles, public ::testing::WithParamInterface<Weigh
 
 TEST_P(BookWeights, MovesComeInProportionToTheirWeights) {
   const WeightCase& c = GetParam();
-  std::vector<BookEntry> entries = {entry(START_FEN, "e2e4", c.e2e4_weight),
-                                    entry(START_FEN, "d2d4", c.d2d4_weight),
-                                    entry(AFTER_E4_FEN, "c7c5", 5)};
+  std::vector<BookEntry> entries = {book_entry(START_FEN, "e2e4", c.e2e4_weight),
+                                    book_entry(START_FEN, "d2d4", c.d2d4_weight),
+                                    book_entry(AFTER_E4_FEN, "c7c5", 5)};
   if (!c.e2e4_first) std::swap(entries[0], entries[1]);
   const std::string file = write_book("weights.bin", entries);
 
@@ -220,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, BookWeights, ::testing::ValuesIn(WEIGHTINGS),
 constexpr int REPEATED_PROBES = 200;
 
 TEST_F(BookFiles, BestBookMoveTakesTheLastOfRisingWeights) {
-  const std::string file =
-      write_book("rising.bin", {entry(START_FEN, "e2e4", 1), entry(START_FEN, "d2d4", 2),
-                                entry(START_FEN, "g1f3", 3), entry(START_FEN, "c2c4", 4)});
+  const std::string file = write_book(
+      "rising.bin", {book_entry(START_FEN, "e2e4", 1), book_entry(START_FEN, "d2d4", 2),
+                     book_entry(START_FEN, "g1f3", 3), book_entry(START_FEN, "c2c4", 4)});
   Book book;
   for (int i = 0; i < REPEATED_PROBES; ++i)
     ASSERT_EQ(probe_text(book, file, START_FEN, true), "c2c4") << "probe " << i;
@@ -245,9 +183,9 @@ TEST_F(BookFiles, EntriesOfWeightZeroAreNeverChosen) {
   for (const ZeroWeightCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file =
-        write_book(std::string(c.name) + ".bin",
-                   {entry(START_FEN, "e2e4", c.e2e4_weight),
-                    entry(START_FEN, "d2d4", c.d2d4_weight), entry(AFTER_E4_FEN, "e7e5", 1)});
+        write_book(std::string(c.name) + ".bin", {book_entry(START_FEN, "e2e4", c.e2e4_weight),
+                                                  book_entry(START_FEN, "d2d4", c.d2d4_weight),
+                                                  book_entry(AFTER_E4_FEN, "e7e5", 1)});
     Book book;
     for (int i = 0; i < REPEATED_PROBES; ++i)
       ASSERT_EQ(probe_text(book, file, START_FEN, c.pick_best), c.expected) << "probe " << i;
@@ -258,8 +196,9 @@ TEST_F(BookFiles, EntriesOfWeightZeroAreNeverChosen) {
 // The file: recovery after reading past its end, short files, offsets past 4 GiB.
 
 TEST_F(BookFiles, BookStaysUsableAfterItsLastKeyIsProbed) {
-  const std::vector<BookEntry> entries = {
-      entry(START_FEN, "e2e4", 1), entry(AFTER_E4_FEN, "e7e5", 1), entry(AFTER_D4_FEN, "d7d5", 1)};
+  const std::vector<BookEntry> entries = {book_entry(START_FEN, "e2e4", 1),
+                                          book_entry(AFTER_E4_FEN, "e7e5", 1),
+                                          book_entry(AFTER_D4_FEN, "d7d5", 1)};
   const std::string file = write_book("three.bin", entries);
   auto by_key = [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; };
   const Key last_key = std::max_element(entries.begin(), entries.end(), by_key)->key;
@@ -283,7 +222,7 @@ TEST_F(BookFiles, BookStaysUsableAfterItsLastKeyIsProbed) {
 }
 
 TEST_F(BookFiles, OnlyWholeEntriesCount) {
-  const std::string whole = entry_bytes(entry(START_FEN, "e2e4", 1));
+  const std::string whole = book_entry_bytes(book_entry(START_FEN, "e2e4", 1));
   const struct {
     const char* name;
     std::string bytes;
@@ -320,7 +259,7 @@ TEST_F(BookFiles, EntriesPastFourGigabytesAreFound) {
     GTEST_SKIP() << "no sparse files here";
   {
     std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << entry_bytes(entry(START_FEN, "d2d4", 1));
+    out << book_entry_bytes(book_entry(START_FEN, "d2d4", 1));
   }
   Book book;
   EXPECT_EQ(probe_text(book, file, START_FEN), "d2d4");
@@ -331,7 +270,7 @@ TEST_F(BookFiles, EntriesPastFourGigabytesAreFound) {
 // Names: what the GUI sends is opened as given; only a regular file counts.
 
 TEST_F(BookFiles, UnusableNamesGiveNoMoveAndNoMessage) {
-  const std::string good = write_book("good.bin", {entry(START_FEN, "e2e4", 1)});
+  const std::string good = write_book("good.bin", {book_entry(START_FEN, "e2e4", 1)});
   const std::string fifo = path("fifo.bin");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(path("directory.bin"));
@@ -356,7 +295,7 @@ TEST_F(BookFiles, UnusableNamesGiveNoMoveAndNoMessage) {
 TEST_F(BookFiles, FileWithoutReadableSizeGivesOneInfoLine) {
   const std::string unsized = "/proc/self/status";
   if (!std::filesystem::is_regular_file(unsized)) GTEST_SKIP() << "no " << unsized;
-  const std::string good = write_book("good.bin", {entry(START_FEN, "e2e4", 1)});
+  const std::string good = write_book("good.bin", {book_entry(START_FEN, "e2e4", 1)});
   Book book;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(probe_text(book, unsized, START_FEN), "(none)");
@@ -367,8 +306,8 @@ TEST_F(BookFiles, FileWithoutReadableSizeGivesOneInfoLine) {
 
 // The process-wide book follows the name it is given: a new name closes the old book.
 TEST_F(BookFiles, ProcessBookFollowsTheFileName) {
-  const std::string e4_book = write_book("e4.bin", {entry(START_FEN, "e2e4", 1)});
-  const std::string d4_book = write_book("d4.bin", {entry(START_FEN, "d2d4", 1)});
+  const std::string e4_book = write_book("e4.bin", {book_entry(START_FEN, "e2e4", 1)});
+  const std::string d4_book = write_book("d4.bin", {book_entry(START_FEN, "d2d4", 1)});
   Position pos;
   pos.set_from_fen(START_FEN, false);
   const struct {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,29 +13,12 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "position/position.h"
+#include "support/book_file.h"
 
 namespace {
 
 const char* const REAL_BOOK = "/usr/share/games/gnuchess/book.bin";
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-// The whole book read by the test itself, entry by entry, big-endian.
-std::vector<BookEntry> read_all_entries(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<BookEntry> entries;
-  for (size_t at = 0; at + BOOK_ENTRY_SIZE <= bytes.size(); at += BOOK_ENTRY_SIZE) {
-    auto field = [&](int offset, int size) {
-      uint64_t v = 0;
-      for (int i = 0; i < size; ++i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + offset + i]);
-      return v;
-    };
-    entries.push_back({field(0, 8), static_cast<uint16_t>(field(8, 2)),
-                       static_cast<uint16_t>(field(10, 2)), static_cast<uint32_t>(field(12, 4))});
-  }
-  return entries;
-}
 
 // A listed entry: its move field and the move as text read from the field by the test
 // (origin and destination as written, so castling is the king onto its rook).
@@ -91,7 +73,7 @@ class RealBook : public ::testing::Test {
 };
 
 TEST_F(RealBook, ProbesGiveLegalMovesListedForThePosition) {
-  const std::vector<BookEntry> entries = read_all_entries(REAL_BOOK);
+  const std::vector<BookEntry> entries = read_book_entries(REAL_BOOK);
   ASSERT_FALSE(entries.empty());
   ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(),
                              [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; }));
