@@ -92,7 +92,7 @@ void tree_split_point_search(SearchThread& t) {
   own.thread_index = t.index;
   own.nodes = 0;
 
-  std::unique_lock<std::mutex> held(sp->lock);
+  std::unique_lock<SpinLock> held(sp->lock);
   while (node.next_move < BRANCHING && sp->best_value < sp->beta && !cutoff_above(t)) {
     const int m = node.next_move++;
     ++sp->move_count;
