@@ -53,7 +53,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   //    split point before it sees that it has work.
   int booked = 0;
   {
-    const std::lock_guard<std::mutex> held(Threads.split_lock);
+    const std::lock_guard<SpinLock> held(Threads.split_lock);
     const int active = Threads.active_count;
     const int limit = Threads.max_helpers_per_split;
     for (int i = 0; i < active && 1 + booked < limit; ++i) {
@@ -80,7 +80,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
 
   // 4. Back at the node: the split point is free again and its nodes count for the master.
   {
-    const std::lock_guard<std::mutex> held(Threads.split_lock);
+    const std::lock_guard<SpinLock> held(Threads.split_lock);
     master.searching = true;
     master.split_count = used;
   }

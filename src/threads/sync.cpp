@@ -2,6 +2,27 @@
 #include "threads/sync.h"
 
 #include <chrono>
+#include <thread>
+
+namespace {
+
+// Spins between yields of the processor while a spin lock is held by another thread.
+constexpr int SPINS_BEFORE_YIELD = 256;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+void SpinLock::wait_until_free() {
+  for (int spins = 0; locked_.load(std::memory_order_relaxed); ++spins) {
+    cpu_relax();
+    if (spins % SPINS_BEFORE_YIELD == SPINS_BEFORE_YIELD - 1) std::this_thread::yield();
+  }
+}
 
 void WakeEvent::signal() {
   signalled_ = true;

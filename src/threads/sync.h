@@ -1,9 +1,36 @@
-// Thread primitives on the standard library: the auto-reset wake-up event that a sleeping
-// thread waits on under its own state lock.
+// Thread primitives on the standard library: the cache-line size that shared records are
+// laid out by, the spin lock of the short critical sections of splitting, and the
+// auto-reset wake-up event that a sleeping thread waits on under its own state lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+
+// Records written by one thread and read by others at every node sit on cache lines of
+// their own, so that a write to one never slows down the readers of another.
+constexpr int CACHE_LINE = 64;
+
+// A lock for critical sections of a few dozen instructions taken by threads that each have
+// a processor: taking a move from a shared selector, merging a result, booking helpers. A
+// waiter spins on its own cached copy of the flag instead of sleeping in the kernel, and
+// yields its processor now and then, in case the holder has been descheduled (more threads
+// than processors). Usable with std::lock_guard and std::unique_lock.
+class SpinLock {
+ public:
+  void lock() {
+    while (locked_.exchange(true, std::memory_order_acquire)) wait_until_free();
+  }
+  bool try_lock() {
+    return !locked_.load(std::memory_order_relaxed) &&
+           !locked_.exchange(true, std::memory_order_acquire);
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  void wait_until_free();
+  std::atomic<bool> locked_{false};
+};
 
 // An auto-reset event: a signal is kept until one wait consumes it, so a signal sent before
 // the wait begins is not lost. Both sides hold the same mutex (the owner's state lock).

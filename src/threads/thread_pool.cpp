@@ -242,7 +242,7 @@ void helper_loop(SearchThread& self, SplitPoint* master) {
     // 3. A master whose helpers are done goes back to its node. Taking the split point's
     //    lock once makes sure the last helper has let go of it.
     if (master && !helpers_working(*master)) {
-      const std::lock_guard<std::mutex> held(master->lock);
+      const std::lock_guard<SpinLock> held(master->lock);
       return;
     }
     std::this_thread::yield();

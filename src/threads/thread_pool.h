@@ -18,26 +18,30 @@ constexpr int SPLIT_POINTS_PER_THREAD = 8;
 constexpr int TIMER_PERIOD_MIN_MS = 5;
 constexpr int TIMER_PERIOD_MAX_MS = 100;
 
-// One thread record. The flags are read without the lock by spinning helpers, the search
-// and the timer; the state lock guards every decision to sleep and every wake-up.
-struct SearchThread {
+// One thread record, on cache lines of its own so that neighbouring records never share
+// one. The flags are read without the lock by spinning helpers, by threads looking for
+// helpers, by the search and by the timer; the state lock guards every decision to sleep
+// and every wake-up, and sits on its own line because sleeping threads take it at every
+// hand-over of work.
+struct alignas(CACHE_LINE) SearchThread {
   SplitPoint split_stack[SPLIT_POINTS_PER_THREAD];
   int index = 0;
-  // A search thread: the deepest ply reached in the current search. The timer: its period
-  // in milliseconds, 0 while idle.
-  std::atomic<int> deepest_ply{0};
-  std::mutex state_lock;
-  WakeEvent wake_event;
   std::atomic<SplitPoint*> active_split{nullptr};
   std::atomic<int> split_count{0};
   std::atomic<bool> searching{false};
   std::atomic<bool> sleep_requested{false};
   std::atomic<bool> exit_requested{false};
+  // A search thread: the deepest ply reached in the current search. The timer: its period
+  // in milliseconds, 0 while idle.
+  std::atomic<int> deepest_ply{0};
+  alignas(CACHE_LINE) std::mutex state_lock;
+  WakeEvent wake_event;
   std::thread handle;
 };
 
-// Flags shared by every thread of a search, cleared when a search begins.
-struct SearchSignals {
+// Flags shared by every thread of a search, cleared when a search begins. stop is read at
+// every node by every thread: the record has a cache line to itself.
+struct alignas(CACHE_LINE) SearchSignals {
   std::atomic<bool> stop_at_ponderhit{false};  // the search holds its result until ponderhit
   std::atomic<bool> on_first_root_move{false};
   std::atomic<bool> stop{false};  // every search thread unwinds at once
@@ -54,16 +58,17 @@ struct PoolEntryPoints {
 
 // The pool: 33 thread records (search threads 0 to 31, the timer 32), created once at
 // start-up. The split settings are written by thread 0 when a search starts, before any
-// helper is woken, and read by every thread that splits.
+// helper is woken, and read by every thread at every move where it might split: they
+// share no cache line with the split lock, which every split writes.
 struct ThreadPool {
   SearchThread threads[THREAD_RECORDS];
-  std::mutex split_lock;  // taken before any state lock, never after
-  std::atomic<Depth> min_split_depth{0};
+  alignas(CACHE_LINE) SpinLock split_lock;  // taken before any state lock, never after
+  alignas(CACHE_LINE) std::atomic<Depth> min_split_depth{0};
   std::atomic<int> max_helpers_per_split{0};  // counting the master
   std::atomic<int> active_count{1};
   std::atomic<bool> sleep_when_idle{false};
   // Notified under thread 0's state lock each time thread 0 goes back to sleep.
-  std::condition_variable main_idle;
+  alignas(CACHE_LINE) std::condition_variable main_idle;
 };
 
 extern ThreadPool Threads;

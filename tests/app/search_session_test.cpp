@@ -236,10 +236,12 @@ TEST(ThreadedPonder, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
 struct ShortRunCase {
   int threads;
   bool sleeping;
+  int min_split_depth;  // 0: the default
 };
 
 void PrintTo(const ShortRunCase& c, std::ostream* os) {
   *os << c.threads << (c.sleeping ? " sleeping" : "");
+  if (c.min_split_depth) *os << " splitting from " << c.min_split_depth;
 }
 
 class ThreadedShortSearches : public ::testing::TestWithParam<ShortRunCase> {};
@@ -252,6 +254,8 @@ TEST_P(ThreadedShortSearches, ThousandInARowEachAnswerOnce) {
   gui.send("setoption name Threads value " + std::to_string(GetParam().threads));
   gui.send(std::string("setoption name Use Sleeping Threads value ") +
            (GetParam().sleeping ? "true" : "false"));
+  if (GetParam().min_split_depth)
+    gui.send("setoption name Min Split Depth value " + std::to_string(GetParam().min_split_depth));
   for (int i = 0; i < SEARCHES; ++i) {
     gui.send("position fen " + std::string(BenchPositions[i % 16]));
     if (i % 2 == 0) {
@@ -272,8 +276,9 @@ TEST_P(ThreadedShortSearches, ThousandInARowEachAnswerOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadedShortSearches,
-                         ::testing::Values(ShortRunCase{1, false}, ShortRunCase{4, false},
-                                           ShortRunCase{4, true}));
+                         ::testing::Values(ShortRunCase{1, false, 0}, ShortRunCase{4, false, 0},
+                                           ShortRunCase{4, true, 0}, ShortRunCase{8, false, 4},
+                                           ShortRunCase{8, true, 4}));
 
 // Processor time of a process in clock ticks, from the kernel's account.
 long cpu_ticks(pid_t pid) {
@@ -307,13 +312,19 @@ TEST(ThreadedThreadsOption, ChangesBetweenSearchesThenAllSleep) {
   EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
 }
 
+// min_split_depth 0 keeps the default, which on a machine of 8 or more processors is the
+// largest (7 plies): a depth-7 search then splits at the root only. With 4, nodes split at
+// every depth from 4 plies up, so that stop, cut-offs and merges at nested split points
+// all take place.
 struct ParallelCase {
   int threads;
   bool sleeping;
+  int min_split_depth;
 };
 
 void PrintTo(const ParallelCase& c, std::ostream* os) {
   *os << c.threads << (c.sleeping ? " sleeping" : "");
+  if (c.min_split_depth) *os << " splitting from " << c.min_split_depth;
 }
 
 class ThreadedParallelSearch : public ::testing::TestWithParam<ParallelCase> {};
@@ -326,6 +337,8 @@ TEST_P(ThreadedParallelSearch, LegalMovesAndSaneScores) {
   gui.send("setoption name Threads value " + std::to_string(GetParam().threads));
   gui.send(std::string("setoption name Use Sleeping Threads value ") +
            (GetParam().sleeping ? "true" : "false"));
+  if (GetParam().min_split_depth)
+    gui.send("setoption name Min Split Depth value " + std::to_string(GetParam().min_split_depth));
   for (int round = 0; round < ROUNDS; ++round)
     for (const char* fen : BenchPositions) {
       gui.send("position fen " + std::string(fen));
@@ -351,8 +364,11 @@ TEST_P(ThreadedParallelSearch, LegalMovesAndSaneScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadedParallelSearch,
-                         ::testing::Values(ParallelCase{2, false}, ParallelCase{4, false},
-                                           ParallelCase{8, false}, ParallelCase{2, true},
-                                           ParallelCase{4, true}, ParallelCase{8, true}));
+                         ::testing::Values(ParallelCase{2, false, 0}, ParallelCase{4, false, 0},
+                                           ParallelCase{8, false, 0}, ParallelCase{2, true, 0},
+                                           ParallelCase{4, true, 0}, ParallelCase{8, true, 0},
+                                           ParallelCase{2, false, 4}, ParallelCase{4, false, 4},
+                                           ParallelCase{8, false, 4}, ParallelCase{4, true, 4},
+                                           ParallelCase{8, true, 4}));
 
 }  // namespace

@@ -36,8 +36,17 @@ std::atomic<int> handover_faults{0};
 Value tree_beta = NO_BETA;
 Position root_position;
 Value root_value = 0;
+// A leaf worth more than any other, and the count of leaves begun after the split point at
+// the root was cut off (every thread below it should stop within the leaf it is at).
+constexpr Value HOT_VALUE = 5000;
+uint64_t hot_path = 0;  // 0: no hot leaf
+std::atomic<bool> root_cut{false};
+std::atomic<int> leaves_after_root_cut{0};
+std::atomic<int> splits_below_root{0};
+std::atomic<bool> root_split_open{false};
 
 Value leaf_value(uint64_t path) {
+  if (path == hot_path) return HOT_VALUE;
   uint64_t x = path * 0x9E3779B97F4A7C15ull;
   x ^= x >> 29;
   return static_cast<Value>(x % 1000);
@@ -54,8 +63,12 @@ Value search_moves(Position& pos, TreeNode& node, Value best) {
     // After the first move, share the node when somebody is free; a refused split leaves
     // the remaining moves to this loop.
     if (m == 0 && node.depth >= SPLIT_DEPTH && best < tree_beta && any_helper_free(self)) {
+      const bool at_root = node.depth == TREE_DEPTH;
+      if (at_root) root_split_open = true;
+      if (!at_root && root_split_open) ++splits_below_root;
       best = split(pos, nullptr, 0, tree_beta, best, node.depth, NO_MOVE, node.next_move,
                    reinterpret_cast<MoveSelector*>(&node), SPLIT_NON_PV);
+      if (at_root) root_split_open = false;
       if (node.next_move == BRANCHING) {
         ++splits;
         int seen = most_workers;
@@ -69,6 +82,7 @@ Value search_moves(Position& pos, TreeNode& node, Value best) {
 
 Value search_tree(Position& pos, int depth, uint64_t path) {
   if (depth == 0) {
+    if (root_cut) ++leaves_after_root_cut;
     ++pos.nodes;
     volatile int work = 0;
     for (int i = 0; i < LEAF_WORK; ++i) work = work + i;
@@ -92,7 +106,7 @@ void tree_split_point_search(SearchThread& t) {
   own.thread_index = t.index;
   own.nodes = 0;
 
-  std::unique_lock<std::mutex> held(sp->lock);
+  std::unique_lock<SpinLock> held(sp->lock);
   while (node.next_move < BRANCHING && sp->best_value < sp->beta && !cutoff_above(t)) {
     const int m = node.next_move++;
     ++sp->move_count;
@@ -102,6 +116,7 @@ void tree_split_point_search(SearchThread& t) {
     if (v > sp->best_value && !cutoff_above(t)) {
       sp->best_value = v;
       sp->cutoff = v >= sp->beta;
+      if (sp->cutoff && node.depth == TREE_DEPTH) root_cut = true;
     }
   }
   sp->helpers[t.index] = false;
@@ -143,7 +158,7 @@ struct TreeCase {
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
-class ThreadedSplitTree : public ::testing::TestWithParam<TreeCase> {
+class TreePool : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = pool_entry_points();
@@ -159,6 +174,8 @@ class ThreadedSplitTree : public ::testing::TestWithParam<TreeCase> {
  private:
   PoolEntryPoints saved_;
 };
+
+class ThreadedSplitTree : public TreePool, public ::testing::WithParamInterface<TreeCase> {};
 
 // As the driver does for every search: the settings, the active threads woken, the root
 // searched on thread 0, the helpers sent back to sleep.
@@ -214,6 +231,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TreeCase{"cutoffs_four", 4, 5, false, 990},
                       TreeCase{"cutoffs_eight_sleeping", 8, 8, true, 990}),
     [](const ::testing::TestParamInfo<TreeCase>& row) { return std::string(row.param.name); });
+
+class ThreadedSplitCutoff : public TreePool {};
+
+// The root is split, and one of its later moves leads to a leaf above beta at the end of its
+// subtree, found while the threads on the other root moves work at split points of their
+// own below the root. Once the root's split point is cut off, every one of them must stop
+// within the leaf it is at: the split points below must be linked to the root's.
+TEST_F(ThreadedSplitCutoff, StopsEveryThreadBelow) {
+  constexpr int ROUNDS = 20;
+  constexpr int THREADS = 8;
+  constexpr int HOT_ROOT_MOVE = 2;
+  hot_path = HOT_ROOT_MOVE + 1;
+  for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
+  tree_beta = HOT_VALUE;
+  root_position.thread_index = 0;
+  int nested = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    root_cut = false;
+    leaves_after_root_cut = splits_below_root = 0;
+    run_tree(TreeCase{"cut", THREADS, 5, false, HOT_VALUE});
+    ASSERT_EQ(root_value, HOT_VALUE) << "round " << round;
+    ASSERT_TRUE(root_cut) << "round " << round;
+    EXPECT_LE(leaves_after_root_cut, THREADS) << "round " << round;
+    nested += splits_below_root;
+  }
+  EXPECT_GT(nested, 0) << "no split point below the root was ever open when it was cut";
+  hot_path = 0;
+  tree_beta = NO_BETA;
+}
 
 // A split that cannot be made changes nothing and books nobody.
 struct RefusedCase {
