@@ -180,40 +180,40 @@ void drive_search(bool alone) {
   Position& root = RootPosition;
   const SearchLimits& limits = SearchLimitsInForce;
 
-  // 1. - 2. The budget, and the search clock from now.
+  // 1. The budget, and the search clock from now.
   const TimeBudget budget =
       compute_budget(limits, root.game_ply + root.plies_from_null(), Settings.time);
   start_search_clock(limits, budget);
   reset_node_counts();
   set_node_limit(limits.nodes > 0 ? uint64_t(limits.nodes) : 0);
 
-  // 3. Fresh statistics for every search; the table only ages.
+  // 2. Fresh statistics for every search; the table only ages.
   History.clear();
   Transpositions.next_generation();
 
   if (RootCandidates.count == 0) {
-    // 4. Mated or stalemated: nothing to search.
+    // 3. Mated or stalemated: nothing to search.
     write_line(search_output(),
                "info depth 0 score " + score_text(root.in_check() ? -VALUE_MATE : VALUE_DRAW));
     RootCandidates.add(NO_MOVE);
   } else {
-    // 5. A book move that is one of the root moves is played at once (not in analysis).
+    // 4. A book move that is one of the root moves is played at once (not in analysis).
     const Move book_move = Settings.own_book && !limits.infinite ? probe_book(root) : NO_MOVE;
     RootCandidate* in_book = book_move != NO_MOVE ? RootCandidates.find(book_move) : nullptr;
     if (in_book) {
       std::swap(*in_book, RootCandidates.list[0]);
     } else {
-      // 6. Prepare: threads, table, lines, log header, timer.
+      // 5. Prepare: threads, table, lines, log header, timer.
       set_up_threads(alone);
       apply_table_settings();
       set_up_lines();
       if (Settings.use_log) append_log_record(Settings.log_file, log_header(root, limits));
       arm_timer(timer_period(limits, available_time()));
 
-      // 7.
+      // 6. Iterative deepening, until a limit, the clock or "stop" ends it.
       deepening_loop(root);
 
-      // 8. The timer stops watching before it is disarmed; the helpers go to sleep.
+      // 7. The timer stops watching before it is disarmed; the helpers go to sleep.
       end_search_clock();
       arm_timer(0);
       set_active_count(1);
@@ -224,11 +224,11 @@ void drive_search(bool alone) {
   set_node_limit(0);
   LastNodes = root.nodes;
 
-  // 9. A ponder or infinite search holds its result until "stop" or "ponderhit" (a ponder
+  // 8. A ponder or infinite search holds its result until "stop" or "ponderhit" (a ponder
   //    search whose ponderhit came first answers at once).
   if (!alone && (limits.infinite || limits.ponder)) park_until_stop();
 
-  // 10.
+  // 9. The answer: the best root move, and the move expected in reply to ponder on.
   print_best_move(root);
 }
 
