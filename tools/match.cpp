@@ -3,10 +3,15 @@
 // generation, and counts a loss on time whenever a reply arrives after its clock ran out.
 //
 //   halcyra_match [-e1 PATH] [-e2 PATH] [-games N] [-tc 1+0.01 | 40/10 | 40/10+0.1]
-//                 [-option Name=Value]... [-ponder] [-quiet] ENGINE
+//                 [-option Name=Value]... [-ponder] [-quiet] [-log FILE] ENGINE
 //
 // ENGINE is used for both sides unless -e1 / -e2 name others. Openings are the benchmark's
-// 16 positions, each played with both colours in turn.
+// 16 positions, each played with both colours in turn. "M/B" gives B seconds for every M
+// moves, again and again ("movestogo" counts down to the next refill). With -ponder each
+// engine ponders on its predicted reply; a correct guess is answered with "ponderhit", a
+// wrong one with "stop" (the time to stop the ponder search counts on the mover's clock).
+// -log writes one line per reply: game, ply, side, the "go" sent (or "ponderhit"), the time
+// the reply took and the clock left after it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -40,6 +46,9 @@ constexpr int HANG_GRACE_MS = 5000;
 constexpr int HANDSHAKE_MS = 10000;
 // A game still going after this many plies is adjudicated a draw.
 constexpr int MAX_GAME_PLIES = 400;
+
+// The per-reply log of -log, or null.
+std::ofstream* move_log = nullptr;
 
 int64_t ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -202,6 +211,10 @@ struct Tally {
   int64_t least_left_ms = INT64_MAX;  // smallest clock left after a reply
   int64_t worst_overrun_ms = 0;
   int64_t moves = 0;
+  int64_t used_ms = 0;  // thinking time of all replies
+  int64_t longest_reply_ms = 0;
+  int ponderhits = 0;
+  int ponder_misses = 0;
 };
 
 // A pondering engine: the move it ponders on, or empty.
@@ -218,6 +231,7 @@ struct Game {
   bool ponder;
   Engine* engines[2];  // by colour
   Tally& tally;
+  int number = 0;  // in the match, from 1
 
   Position pos;
   std::deque<PositionState> states;
@@ -227,6 +241,7 @@ struct Game {
   int made[2] = {0, 0};
   PonderState pondering[2];
   std::string reason;
+  std::string last_go;  // what started the last reply, for the log
 
   std::string position_command(const std::vector<std::string>& extra = {}) const {
     std::string text = "position fen " + start_fen;
@@ -236,10 +251,14 @@ struct Game {
     return text;
   }
 
-  std::string go_command(Color side, bool as_ponder) const {
+  // The "go" for the side to move in the position sent; spent: what its clock has already
+  // run since its turn began.
+  std::string go_command(Color side, bool as_ponder, int64_t spent = 0) const {
+    int64_t left[2] = {clock[WHITE], clock[BLACK]};
+    left[side] -= spent;
     std::ostringstream text;
-    text << "go" << (as_ponder ? " ponder" : "") << " wtime " << clock[WHITE] << " btime "
-         << clock[BLACK] << " winc " << tc.increment_ms << " binc " << tc.increment_ms;
+    text << "go" << (as_ponder ? " ponder" : "") << " wtime " << left[WHITE] << " btime "
+         << left[BLACK] << " winc " << tc.increment_ms << " binc " << tc.increment_ms;
     if (tc.moves_per_period)
       text << " movestogo " << tc.moves_per_period - made[side] % tc.moves_per_period;
     return text.str();
@@ -255,25 +274,30 @@ struct Game {
     pondering[side].expected.clear();
   }
 
-  // The side to move's reply, timed from "go" (or "ponderhit") to "bestmove".
+  // The side to move's reply, timed from the moment its turn begins (before a wrong ponder
+  // search is stopped) to "bestmove".
   bool think(Color side, std::string& best, std::string& ponder_move, int64_t& used) {
     Engine& e = *engines[side];
     const std::string last = moves.empty() ? "" : moves.back();
+    const auto start = Clock::now();
     bool hit = false;
     if (!pondering[side].expected.empty()) {
       if (pondering[side].expected == last) {
         hit = true;
+        ++tally.ponderhits;
         pondering[side].expected.clear();
       } else {
+        ++tally.ponder_misses;
         end_ponder(side);
       }
     }
-    const auto start = Clock::now();
     if (hit) {
-      e.send("ponderhit");
+      last_go = "ponderhit";
+      e.send(last_go);
     } else {
+      last_go = go_command(side, false, ms_since(start));
       e.send(position_command());
-      e.send(go_command(side, false));
+      e.send(last_go);
     }
     const auto deadline = start + std::chrono::milliseconds(clock[side] + HANG_GRACE_MS);
     std::string line;
@@ -324,6 +348,11 @@ struct Game {
       clock[side] -= used;
       tally.least_left_ms = std::min(tally.least_left_ms, clock[side]);
       ++tally.moves;
+      tally.used_ms += used;
+      tally.longest_reply_ms = std::max(tally.longest_reply_ms, used);
+      if (move_log)
+        *move_log << number << " " << ply + 1 << " " << (side == WHITE ? "w" : "b") << " ["
+                  << last_go << "] used " << used << " left " << clock[side] << "\n";
       if (clock[side] < 0) {
         ++tally.time_losses;
         tally.worst_overrun_ms = std::max(tally.worst_overrun_ms, -clock[side]);
@@ -342,7 +371,8 @@ struct Game {
       moves.push_back(best);
       if (ponder && !ponder_move.empty() && ponder_move != "(none)") {
         engines[side]->send(position_command({ponder_move}));
-        engines[side]->send(go_command(opponent(side), true));
+        // In the position pondered on, the engine that just moved is to move again.
+        engines[side]->send(go_command(side, true));
         pondering[side].expected = ponder_move;
       }
     }
@@ -352,8 +382,9 @@ struct Game {
 };
 
 void usage() {
-  std::cerr << "usage: halcyra_match [-e1 PATH] [-e2 PATH] [-games N] [-tc 1+0.01|40/10]"
-               " [-option Name=Value]... [-ponder] [-quiet] ENGINE\n";
+  std::cerr << "usage: halcyra_match [-e1 PATH] [-e2 PATH] [-games N]"
+               " [-tc 1+0.01|40/10|40/10+0.1] [-option Name=Value]... [-ponder] [-quiet]"
+               " [-log FILE] ENGINE\n";
 }
 
 }  // namespace
@@ -365,6 +396,7 @@ int main(int argc, char* argv[]) {
   std::string tc_text = "1+0.01";
   std::vector<std::string> options;
   bool ponder = false, quiet = false;
+  std::ofstream log_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -378,7 +410,14 @@ int main(int argc, char* argv[]) {
       tc_text = argv[++i];
     else if (a == "-option" && has_value)
       options.push_back(argv[++i]);
-    else if (a == "-ponder")
+    else if (a == "-log" && has_value) {
+      log_file.open(argv[++i]);
+      if (!log_file) {
+        std::cerr << "cannot write " << argv[i] << "\n";
+        return 2;
+      }
+      move_log = &log_file;
+    } else if (a == "-ponder")
       ponder = true;
     else if (a == "-quiet")
       quiet = true;
@@ -412,6 +451,7 @@ int main(int argc, char* argv[]) {
     const int white = g % 2;
     Game game(tc, ponder, &engines[white], &engines[1 - white], tally,
               BenchPositions[(g / 2) % 16]);
+    game.number = g + 1;
     const Outcome outcome = game.play();
     game.end_ponder(WHITE);
     game.end_ponder(BLACK);
@@ -433,12 +473,20 @@ int main(int argc, char* argv[]) {
             << "Games: " << tally.games << "\n"
             << "Engine 1 wins: " << tally.wins[0] << ", engine 2 wins: " << tally.wins[1]
             << ", draws: " << tally.draws << "\n"
-            << "Moves: " << tally.moves << "\n"
+            << "Moves: " << tally.moves << " (" << (tally.games ? tally.moves / tally.games : 0)
+            << " per game)\n"
             << "Losses on time: " << tally.time_losses << "\n"
             << "Illegal moves: " << tally.illegal << "\n"
             << "No reply: " << tally.hung << "\n"
             << "Least clock left after a reply (ms): " << (tally.moves ? tally.least_left_ms : 0)
             << "\n"
-            << "Worst overrun (ms): " << tally.worst_overrun_ms << std::endl;
+            << "Worst overrun (ms): " << tally.worst_overrun_ms << "\n"
+            << "Average time per move (ms): "
+            << (tally.moves ? double(tally.used_ms) / double(tally.moves) : 0.0) << "\n"
+            << "Longest reply (ms): " << tally.longest_reply_ms << "\n";
+  if (ponder)
+    std::cout << "Ponderhits: " << tally.ponderhits << ", ponder misses: " << tally.ponder_misses
+              << "\n";
+  std::cout << std::flush;
   return tally.time_losses + tally.illegal + tally.hung > 0 ? 1 : 0;
 }

@@ -22,6 +22,9 @@ constexpr int64_t HARD_LIMIT_MARGIN = 10;
 // The hard limit keeps a quarter of a short clock (at least 1 ms), and at most this much of
 // a long one, for the poll's granularity and the delay of the line to the GUI.
 constexpr int64_t MAX_CLOCK_RESERVE = 200;
+// Below the emergency reserves a move spends at most the increment and this fraction of
+// what the hard limit leaves (or the clock's share of the moves to go, when fewer).
+constexpr int LOW_CLOCK_MOVES = 10;
 constexpr int MIN_TIMER_PERIOD = 5;
 constexpr int MAX_TIMER_PERIOD = 100;
 constexpr int TIMER_PERIOD_DIVISOR = 16;
@@ -107,11 +110,13 @@ TimeBudget compute_budget(const SearchLimits& limits, int ply, const TimeOptions
       limits.movestogo > 0 ? std::min(limits.movestogo, MOVE_HORIZON) : MOVE_HORIZON;
   const double this_move = importance(ply);
   double others = 0;
+  bool above_reserves = false;
   for (int h = 1; h <= horizon; ++h) {
     if (h > 1) others += importance(int64_t(ply) + 2 * (h - 1));
     const int64_t guess = std::max<int64_t>(
         0, time + inc * (h - 1) - options.emergency_base_time -
                int64_t(options.emergency_move_time) * std::min(h, options.emergency_move_horizon));
+    above_reserves |= guess > 0;
     const double optimum_ratio = this_move / (this_move + others);
     const double max_ratio =
         std::min(MAXIMUM_RATIO * this_move / (MAXIMUM_RATIO * this_move + others),
@@ -126,9 +131,19 @@ TimeBudget compute_budget(const SearchLimits& limits, int ply, const TimeOptions
   if (options.ponder) budget.optimum_time += budget.optimum_time / 4;
 
   // 4. The hard limit leaves a reserve on the clock (a large "Minimum Thinking Time" must
-  //    not lose on time), and the optimum never exceeds the hard limit.
+  //    not lose on time).
   const int64_t reserve = std::clamp(time / 4, std::min<int64_t>(time, 1), MAX_CLOCK_RESERVE);
   budget.maximum_time = std::min(budget.maximum_time, time - reserve);
+
+  // 5. A clock already inside the emergency reserves gets no share above, and "Minimum
+  //    Thinking Time" alone would spend more than the increment on every move until the
+  //    clock is gone. Such a move takes the increment and a tenth of what the hard limit
+  //    leaves (at most the clock's share of the moves to go), so the clock recovers.
+  if (!above_reserves)
+    budget.maximum_time =
+        std::min(budget.maximum_time, inc + (time - reserve) / std::min(horizon, LOW_CLOCK_MOVES));
+
+  // 6. The optimum never exceeds the hard limit.
   budget.optimum_time = std::min(budget.optimum_time, budget.maximum_time);
   return budget;
 }

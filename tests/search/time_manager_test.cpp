@@ -1,9 +1,12 @@
 // Time management: the budgets of the worked cases, the instability extra, the timer period,
-// and the clock poll with a fake clock.
+// the clock poll with a fake clock, and whole searches on an empty clock.
 #include "search/time_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "search/search_fixture.h"
 #include "threads/thread_pool.h"
 
 namespace {
@@ -39,6 +42,20 @@ const BudgetRow BUDGETS[] = {
     {"Minimum Thinking Time 5000 with 300 ms left", 300, 0, 0, 60, options_with(5000, false), 225,
      225},
     {"an extreme ply is clamped to the table", 60000, 0, 0, 100000, options_with(20, false), 0, 0},
+    // Inside the emergency reserves (no horizon leaves anything beyond them) a move takes
+    // at most the increment and a tenth of the clock above the reserve, so that the clock
+    // grows back instead of running out at "Minimum Thinking Time" per move.
+    {"a short clock spends less than the increment brings", 100, 10, 0, 60, options_with(20, true),
+     17, 17},
+    {"a short clock in sudden death", 40, 0, 0, 60, options_with(20, true), 3, 3},
+    {"Minimum Thinking Time 5000 with 250 ms left", 250, 0, 0, 60, options_with(5000, false), 18,
+     18},
+    {"a clock at the edge of the reserves keeps the minimum", 270, 10, 0, 60,
+     options_with(20, true), 20, 20},
+    {"two moves to go share the clock above the reserve", 200, 0, 2, 60, options_with(20, true), 20,
+     20},
+    {"two moves to go with Minimum Thinking Time 5000", 200, 0, 2, 60, options_with(5000, false),
+     75, 75},
 };
 
 TEST(TimeBudget, WorkedCases) {
@@ -83,6 +100,51 @@ TEST(TimeBudget, PonderAddsAQuarterAndTheHardLimitStaysInsideTheClock) {
         EXPECT_LE(b.optimum_time, b.maximum_time);
         EXPECT_GE(b.optimum_time, 0);
       }
+}
+
+// Game plies outside the importance table read its nearest end, without overflow for the
+// plies of the moves still to come.
+TEST(TimeBudget, PliesOutsideTheImportanceTableReadItsEnds) {
+  struct Row {
+    int ply, same_as;
+  };
+  const Row rows[] = {{-1000, INT_MIN}, {-1000, -100}, {511, 600}, {511, INT_MAX}};
+  SearchLimits limits;
+  limits.time = 60000;
+  limits.inc = 500;
+  for (const Row& row : rows) {
+    const TimeBudget a = compute_budget(limits, row.ply, options_with(20, false));
+    const TimeBudget b = compute_budget(limits, row.same_as, options_with(20, false));
+    EXPECT_EQ(a.optimum_time, b.optimum_time) << row.ply << " " << row.same_as;
+    EXPECT_EQ(a.maximum_time, b.maximum_time) << row.ply << " " << row.same_as;
+    EXPECT_GT(a.optimum_time, 20) << row.ply;
+  }
+  // Before the table's first entries fall off, every move counts the same, so the first
+  // move of a long game gets a fiftieth of the clock at most.
+  const TimeBudget early = compute_budget(limits, -1000, options_with(0, false));
+  EXPECT_LE(early.optimum_time, (60000 + 49 * 500) / 50);
+}
+
+// Clocks and increments near the top of their 32-bit range: the sums over the moves to
+// come are 64-bit, and the hard limit still stays inside the clock.
+TEST(TimeBudget, HugeClocksAndIncrementsStayInsideTheClock) {
+  struct Row {
+    int32_t time, inc, movestogo;
+  };
+  const Row rows[] = {{INT32_MAX, INT32_MAX, 0},
+                      {INT32_MAX, INT32_MAX, 40},
+                      {1000, INT32_MAX, 0},
+                      {INT32_MAX, 0, 1}};
+  for (const Row& row : rows) {
+    SearchLimits limits;
+    limits.time = row.time;
+    limits.inc = row.inc;
+    limits.movestogo = row.movestogo;
+    const TimeBudget b = compute_budget(limits, 30, options_with(5000, true));
+    EXPECT_GT(b.optimum_time, 0) << row.time << " " << row.inc << " " << row.movestogo;
+    EXPECT_LE(b.optimum_time, b.maximum_time) << row.time << " " << row.inc;
+    EXPECT_LE(b.maximum_time, int64_t(row.time) - 200) << row.time << " " << row.inc;
+  }
 }
 
 TEST(TimeBudget, InstabilityTimeAndTimerPeriod) {
@@ -201,6 +263,50 @@ TEST_F(ClockPoll, PonderingMovetimeAndAnEndedSearch) {
   Clock.first_iteration_done = true;
   end_search_clock();
   EXPECT_FALSE(poll_after(1000000));
+}
+
+// Every reading of this clock is 100 ms later than the one before: each look at the clock
+// finds the budget spent.
+int64_t running_out_clock() {
+  static int64_t now = 0;
+  return now += 100;
+}
+
+// Whole searches on a clock that is empty or nearly so: each still finishes depth 1 and
+// plays the move it found, whatever "Minimum Thinking Time" asks for.
+class EmptyClockSearch : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    saved_minimum_ = option_text(OPTION_MINIMUM_THINKING_TIME);
+  }
+  void TearDown() override {
+    option(OPTION_MINIMUM_THINKING_TIME).assign(saved_minimum_);
+    SearchTest::TearDown();
+  }
+  std::string saved_minimum_;
+};
+
+TEST_F(EmptyClockSearch, FinishesDepthOneAndPlaysItsMove) {
+  constexpr const char* LOOSE_ROOK = "4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1";
+  struct Row {
+    int32_t time, inc, movestogo;
+    const char* minimum_thinking_time;
+  };
+  const Row rows[] = {{0, 0, 0, "20"}, {1, 0, 0, "20"}, {0, 0, 1, "5000"}, {3, 10, 0, "5000"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.time) + " ms, minimum " + row.minimum_thinking_time);
+    option(OPTION_MINIMUM_THINKING_TIME).assign(row.minimum_thinking_time);
+    set_clock_source(&running_out_clock);
+    SearchLimits limits;
+    limits.time = row.time;
+    limits.inc = row.inc;
+    limits.movestogo = row.movestogo;
+    // The queen takes the loose rook: a move only a search finds, not the first one listed.
+    const std::vector<std::string> lines = search(LOOSE_ROOK, "", limits);
+    EXPECT_NE(last_field(lines, "depth"), "") << "no iteration finished";
+    EXPECT_EQ(best_move(lines), "d1d5");
+  }
 }
 
 }  // namespace
