@@ -38,7 +38,6 @@ constexpr Value EASY_MOVE_MARGIN = 336;
 constexpr Depth EASY_MOVE_REDUCTION = 6;
 constexpr int INSTABILITY_FIRST_DEPTH = 5;
 constexpr int INSTABILITY_LAST_DEPTH = 49;
-constexpr int64_t HARD_LIMIT_MARGIN = 10;
 // Skill: a candidate this far below the one before ends the choice.
 constexpr Value SKILL_GAP = 336;
 constexpr Value SKILL_MAX_VARIANCE = PAWN_VALUE_MG;

@@ -17,8 +17,6 @@ constexpr int MOVE_HORIZON = 50;
 constexpr double MAXIMUM_RATIO = 3.0;
 constexpr float STEAL_RATIO = 0.33f;
 constexpr int PLY_IMPORTANCE_SIZE = 512;
-// The poll stops a search this long before the hard limit.
-constexpr int64_t HARD_LIMIT_MARGIN = 10;
 // The hard limit keeps a quarter of a short clock (at least 1 ms), and at most this much of
 // a long one, for the poll's granularity and the delay of the line to the GUI.
 constexpr int64_t MAX_CLOCK_RESERVE = 200;

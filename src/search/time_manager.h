@@ -61,6 +61,10 @@ struct SearchClock {
 
 extern SearchClock Clock;
 
+// The search stops this long before the hard limit, whether the timer's poll or the
+// iteration loop sees it first.
+constexpr int64_t HARD_LIMIT_MARGIN = 10;
+
 // Records the start time and the budget of a new search and marks it running.
 void start_search_clock(const SearchLimits& limits, const TimeBudget& budget);
 // Marks the search ended; later polls do nothing.
