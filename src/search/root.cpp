@@ -217,7 +217,7 @@ void deepening_loop(Position& root) {
   // 2. One iteration per depth, in plies.
   for (int depth = 1;
        !Signals.stop && depth <= PLY_LIMIT && (!limits.depth || depth <= limits.depth); ++depth) {
-    // 2.1
+    // 2.1 Scores of the last iteration, for the aspiration windows and the skill choice.
     for (int i = 0; i < RootCandidates.count; ++i)
       RootCandidates.list[i].prev_score = RootCandidates.list[i].score;
     const int previous_pv_changes = Root.pv_changes;
@@ -261,12 +261,12 @@ void deepening_loop(Position& root) {
     // 2.3 The weakened choice is made once the iteration of its level is done.
     if (Root.skill_limited && depth == Root.skill_level + 1) skill_choice = pick_weaker_move_now();
 
-    // 2.4
+    // 2.4 The iteration's line of the search log.
     if (Root.use_log)
       append_log_record(Root.log_file, log_iteration_line(root, depth, best_value, elapsed_ms(),
                                                           root.nodes, RootCandidates.list[0].pv));
 
-    // 2.5
+    // 2.5 A best move that changed after the first iterations is no easy move.
     if (depth > 2 && Root.pv_changes != 0) best_move_stable = false;
 
     // 2.6 Time: stop when most of the available time is used, or when the best move stands
@@ -295,7 +295,7 @@ void deepening_loop(Position& root) {
 }
 
 Move pick_weaker_move(RandomGenerator& rng) {
-  // 1. - 2. The lines to choose among and the spread of their scores.
+  // 1. The lines to choose among and the spread of their scores.
   const int size = std::min(Root.line_count, RootCandidates.count);
   if (size <= 0) return NO_MOVE;
   const RootCandidate* c = RootCandidates.list;
@@ -303,7 +303,7 @@ Move pick_weaker_move(RandomGenerator& rng) {
       std::min<int64_t>(int64_t(c[0].score) - c[size - 1].score, SKILL_MAX_VARIANCE);
   const int64_t weakness = 120 - 2 * int64_t(Root.skill_level);
 
-  // 3. Each score is raised by a share of its gap to the best and a random part of the
+  // 2. Each score is raised by a share of its gap to the best and a random part of the
   //    spread; the highest result wins. Signed arithmetic throughout.
   int64_t top_score = -VALUE_INFINITE;
   Move best = NO_MOVE;
