@@ -243,12 +243,12 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
   while (ml.best_value < beta && (m = ml.selector->pick_next()) != NO_MOVE &&
          !cutoff_above(thread) && !Signals.stop) {
-    // 13.1 - 13.2 Moves that are not this node's to search.
+    // 1. Moves that are not this node's to search.
     if (m == ml.excluded_move) continue;
     if (ROOT_NODE && !RootCandidates.contains_from(m, Root.line_index)) continue;
     if ((PV_NODE || AtSplit) && !pos.is_legal(m, ml.ctx.pinned)) continue;
 
-    // 13.3 Count the move; at a split point the count is the node's shared one.
+    // 2. Count the move; at a split point the count is the node's shared one.
     int move_count;
     if (AtSplit) {
       move_count = ++sp->move_count;
@@ -265,16 +265,16 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     const bool checks_king = pos.gives_check(m, ml.ctx);
     const bool dangerous = checks_king || is_critical(pos, m, is_tactical);
 
-    // 13.4 Extensions: a whole ply for dangerous moves on the principal variation, half a
-    //      ply for safe checks elsewhere.
+    // 3. Extensions: a whole ply for dangerous moves on the principal variation, half a
+    //    ply for safe checks elsewhere.
     Depth ext = 0;
     if (PV_NODE)
       ext = dangerous ? DANGEROUS_EXTENSION : 0;
     else if (checks_king && pos.static_exchange_sign(m) >= 0)
       ext = CHECK_EXTENSION;
 
-    // 13.5 Singular extension: the table move is extended when every other move falls
-    //      clearly short of its value in a reduced search that excludes it.
+    // 4. Singular extension: the table move is extended when every other move falls
+    //    clearly short of its value in a reduced search that excludes it.
     if (!AtSplit && !ROOT_NODE && ml.singular_candidate && ext == 0 && m == ml.table_move &&
         pos.is_legal(m, ml.ctx.pinned)) {
       const Value table_value = from_table_value(ml.table_value, fr->ply);
@@ -290,12 +290,12 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       }
     }
 
-    // 13.6
+    // 5. The depth of the move's search, with its extension.
     const Depth next_depth = depth - ONE_PLY + ext;
 
-    // 13.7 Futility pruning of quiet moves at null-window nodes: late moves, moves that
-    //      cannot reach beta even with their best recorded gain, and losing moves near the
-    //      horizon. Pruned moves stay counted.
+    // 6. Futility pruning of quiet moves at null-window nodes: late moves, moves that
+    //    cannot reach beta even with their best recorded gain, and losing moves near the
+    //    horizon. Pruned moves stay counted.
     if (!PV_NODE && !is_tactical && !ml.in_check && !dangerous && m != ml.table_move &&
         kind_of(m) != CASTLING &&
         (ml.best_value > VALUE_MATED_BOUND || ml.best_value == -VALUE_INFINITE)) {
@@ -315,19 +315,19 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       }
     }
 
-    // 13.8 Null-window nodes test legality only now, after the cheap pruning.
+    // 7. Null-window nodes test legality only now, after the cheap pruning.
     if (!PV_NODE && !AtSplit && !pos.is_legal(m, ml.ctx.pinned)) {
       --ml.move_count;
       continue;
     }
 
-    // 13.9 Make the move.
+    // 8. Make the move.
     fr->current_move = m;
     if (!AtSplit && !is_tactical) ml.quiets[ml.quiet_count++] = m;
     pos.make_move(m, st, ml.ctx, checks_king);
     Transpositions.prefetch(pos.key());
 
-    // 13.10 Late-move reduction: a quiet, harmless late move is first searched shallower.
+    // 9. Late-move reduction: a quiet, harmless late move is first searched shallower.
     const bool first_pv_move = PV_NODE && move_count == 1;
     bool needs_full_search;
     Value v = -VALUE_INFINITE;
@@ -344,7 +344,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       needs_full_search = !first_pv_move;
     }
 
-    // 13.11 Null-window search at full depth.
+    // 10. Null-window search at full depth.
     if (needs_full_search) {
       if (AtSplit) alpha = sp->alpha;
       v = next_depth < ONE_PLY
@@ -352,8 +352,8 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
               : -search<NODE_NON_PV>(pos, fr + 1, -(alpha + 1), -alpha, next_depth);
     }
 
-    // 13.12 Full-window search of the first move and of a move that lands inside the
-    //       window (at the root: of any move that beats alpha).
+    // 11. Full-window search of the first move and of a move that lands inside the
+    //     window (at the root: of any move that beats alpha).
     if (PV_NODE) {
       if (AtSplit) alpha = sp->alpha;
       if (first_pv_move || (v > alpha && (ROOT_NODE || v < beta)))
@@ -361,7 +361,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
                                  : -search<NODE_PV>(pos, fr + 1, -beta, -alpha, next_depth);
     }
 
-    // 13.13
+    // 12. Take the move back before its result is merged.
     pos.unmake_move(m);
 
     if (AtSplit) {
@@ -371,7 +371,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     }
     if (ROOT_NODE && !Signals.stop) record_root_move(pos, m, v, move_count, alpha);
 
-    // 13.14 New best move.
+    // 13. New best move.
     if (v > ml.best_value) {
       ml.best_value = v;
       if (PV_NODE && v > alpha && v < beta) alpha = v;
@@ -385,9 +385,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       }
     }
 
-    // 13.15 Split: idle threads join the search of the remaining moves. When a split took
-    //       place the selector is exhausted (or the node is cut off or stopping), so the
-    //       loop ends at its next test; when no helper could be booked it goes on here.
+    // 14. Split: idle threads join the search of the remaining moves. When a split took
+    //     place the selector is exhausted (or the node is cut off or stopping), so the
+    //     loop ends at its next test; when no helper could be booked it goes on here.
     if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta &&
         any_helper_free(thread) && !Signals.stop && !cutoff_above(thread)) {
       ml.best_value = split(pos, fr, alpha, beta, ml.best_value, depth, ml.threat_move,
@@ -398,31 +398,31 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
   ml.alpha = alpha;
 }
 
-// Steps 14 to 18 of a node searched alone: no legal move, the table store and the cut-off
+// The end of a node searched alone: no legal move, the table store and the cut-off
 // statistics.
 Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
-  // 14. No legal move: mate or stalemate (or, with a move excluded, the alpha it was given).
+  // 1. No legal move: mate or stalemate (or, with a move excluded, the alpha it was given).
   if (ml.move_count == 0) {
     if (ml.excluded_move != NO_MOVE) return entry_alpha;
     return ml.in_check ? fr->ply - VALUE_MATE : VALUE_DRAW;
   }
 
-  // 15. Every move pruned: the node is worth at most alpha.
+  // 2. Every move pruned: the node is worth at most alpha.
   Value best_value = ml.best_value;
   if (best_value == -VALUE_INFINITE) best_value = ml.alpha;
 
-  // 16. A stopped or cut-off search stores nothing.
+  // 3. A stopped or cut-off search stores nothing.
   if (Signals.stop || cutoff_above(Threads.threads[pos.thread()])) return best_value;
 
-  // 17. Store.
+  // 4. Store.
   const Bound bound = best_value <= entry_alpha ? BOUND_UPPER
                       : best_value >= ml.beta   ? BOUND_LOWER
                                                 : BOUND_EXACT;
   Transpositions.store(key, to_table_value(best_value, fr->ply), bound, ml.depth,
                        bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, fr->eval_margin);
 
-  // 18. A quiet cut-off move becomes a killer and earns history; the quiet moves tried
-  //     before it lose history.
+  // 5. A quiet cut-off move becomes a killer and earns history; the quiet moves tried
+  //    before it lose history.
   const Move best = fr->best_move;
   if (best_value >= ml.beta && best != NO_MOVE && !pos.is_capture_or_promotion(best) &&
       !ml.in_check) {
@@ -629,10 +629,8 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
                           table_move != NO_MOVE && ml.excluded_move == NO_MOVE && has_hit &&
                           hit.has_lower() && hit.depth >= depth - SINGULAR_TABLE_DEPTH_MARGIN;
 
-  // 13. The moves.
+  // 13. The moves, then what the node learns from them.
   search_moves<NT, false>(pos, fr, ml);
-
-  // 14 - 19.
   return finish_node(pos, fr, ml, key, entry_alpha);
 }
 
@@ -707,7 +705,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
   for (Move m; best_value < beta && (m = selector.pick_next()) != NO_MOVE;) {
     const bool checks_king = pos.gives_check(m, ctx);
 
-    // 7.2 Futility: a capture that cannot lift the optimistic value to beta, and, below
+    // 7.1 Futility: a capture that cannot lift the optimistic value to beta, and, below
     //     the first level, an even or losing exchange when even the optimistic value
     //     falls short.
     if (!PV_NODE && !in_check && !checks_king && m != table_move && has_pieces &&
@@ -721,7 +719,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       if (optimistic_eval < beta && depth < 0 && pos.static_exchange(m) <= 0) continue;
     }
 
-    // 7.3 - 7.4 Losing exchanges are not searched; in check only quiet evasions are
+    // 7.2 Losing exchanges are not searched; in check only quiet evasions are
     //     dropped that way, once a move has saved the king and castling cannot matter.
     const bool evasion_skippable =
         in_check && best_value > VALUE_MATED_BOUND && !pos.is_capture(m) && !pos.can_castle_any(us);
@@ -729,7 +727,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
         kind_of(m) != PROMOTION && pos.static_exchange_sign(m) < 0)
       continue;
 
-    // 7.5 Quiet checks that change nothing count for a quarter pawn.
+    // 7.3 Quiet checks that change nothing count for a quarter pawn.
     if (!PV_NODE && !in_check && checks_king && m != table_move &&
         !pos.is_capture_or_promotion(m) && fr->eval + QUIET_CHECK_MARGIN < beta &&
         !quiet_check_matters(pos, m, optimistic_eval, beta, best_value)) {
@@ -737,7 +735,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       continue;
     }
 
-    // 7.6 - 7.7
+    // 7.4 Legality only now, after the cheap tests; then the move's own search.
     if (!pos.is_legal(m, ctx.pinned)) continue;
     fr->current_move = m;
     pos.make_move(m, st, ctx, checks_king);
@@ -745,7 +743,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     const Value v = -quiesce<NT>(pos, fr + 1, -beta, -alpha, depth - ONE_PLY);
     pos.unmake_move(m);
 
-    // 7.8
+    // 7.5 A new best value, which at principal-variation nodes also raises alpha.
     if (v > best_value) {
       best_value = v;
       fr->best_move = m;
@@ -822,7 +820,7 @@ void split_point_search(SearchThread& thread) {
   if (sp->node_type != NODE_NON_PV && ply > thread.deepest_ply.load(std::memory_order_relaxed))
     thread.deepest_ply.store(ply, std::memory_order_relaxed);
 
-  // 3. - 4. The shared moves, taken under the split point's lock.
+  // 3. The shared moves, taken under the split point's lock.
   sp->lock.lock();
   ml.alpha = sp->alpha;
   ml.best_value = sp->best_value;
@@ -839,7 +837,7 @@ void split_point_search(SearchThread& thread) {
       break;
   }
 
-  // 5. Done here (the lock is still held): sign off and hand over the nodes.
+  // 4. Done here (the lock is still held): sign off and hand over the nodes.
   if (NodeLimit.load(std::memory_order_relaxed)) count_nodes(pos);
   sp->helpers[index] = false;
   sp->nodes += pos.nodes;
