@@ -81,11 +81,16 @@ inline int popcount_small(Bitboard b) {
   return static_cast<int>((v * 0x11111111u) >> 28);
 }
 
-// Square of the lowest set bit of a non-empty bitboard (folded De Bruijn product).
+// Square of the lowest set bit of a non-empty bitboard: one bit-scan instruction on a 64-bit
+// processor, a folded De Bruijn product on 32-bit halves elsewhere.
 inline Square lsb(Bitboard b) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+  return static_cast<Square>(__builtin_ctzll(b));
+#else
   Bitboard x = b ^ (b - 1);
   uint32_t folded = low32(x) ^ high32(x);
   return LsbIndex[(folded * 0x783A9B23u) >> 26];
+#endif
 }
 
 // Square of the lowest set bit, which is cleared from b.
