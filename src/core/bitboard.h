@@ -59,8 +59,12 @@ inline Bitboard queen_attacks(Square s, Bitboard occupied) {
   return rook_attacks(s, occupied) | bishop_attacks(s, occupied);
 }
 
-// Full population count, on two 32-bit halves.
+// Full population count: one instruction where the build targets a processor that has it,
+// otherwise on two 32-bit halves.
 inline int popcount(Bitboard b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#else
   uint32_t lo = low32(b), hi = high32(b);
   lo -= (lo >> 1) & 0x55555555u;
   hi -= (hi >> 1) & 0x55555555u;
@@ -69,16 +73,21 @@ inline int popcount(Bitboard b) {
   lo = (lo + (lo >> 4)) & 0x0F0F0F0Fu;
   hi = (hi + (hi >> 4)) & 0x0F0F0F0Fu;
   return static_cast<int>(((lo + hi) * 0x01010101u) >> 24);
+#endif
 }
 
 // Population count that is correct only for at most 15 set bits.
 inline int popcount_small(Bitboard b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#else
   uint32_t lo = low32(b), hi = high32(b);
   lo -= (lo >> 1) & 0x55555555u;
   hi -= (hi >> 1) & 0x55555555u;
   uint32_t v = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u) + (hi & 0x33333333u) +
                ((hi >> 2) & 0x33333333u);
   return static_cast<int>((v * 0x11111111u) >> 28);
+#endif
 }
 
 // Square of the lowest set bit of a non-empty bitboard: one bit-scan instruction on a 64-bit
