@@ -143,6 +143,17 @@ class Position {
   Key key() const { return state->key; }
   Key pawn_key() const { return state->pawn_key; }
   Key material_key() const { return state->material_key; }
+  // The key after pseudo-legal move m, for loading its table entry ahead of make_move: exact
+  // unless the move changes castling rights, sets an en-passant square, castles, promotes or
+  // captures en passant.
+  Key key_after(Move m) const {
+    const Square from = from_square(m), to = to_square(m);
+    const Piece p = board[from], victim = board[to];
+    Key k = state->key ^ ZobristSide ^ Zobrist[p][from] ^ Zobrist[p][to];
+    if (victim != NO_PIECE) k ^= Zobrist[victim][to];
+    if (state->ep_square != NO_SQUARE) k ^= ZobristEp[state->ep_square];
+    return k;
+  }
   // The key with the exclusion component, used while a move is excluded from a search.
   Key exclusion_key() const { return state->key ^ ZobristExclusion; }
   Value non_pawn_material(Color c) const { return state->non_pawn_material[c]; }
