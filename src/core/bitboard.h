@@ -4,11 +4,21 @@
 
 #include "core/types.h"
 
-// One square's slice of a slider attack table. The index arithmetic works on 32-bit halves.
+// A 64-bit processor multiplies the masked occupancy by the magic in one step; elsewhere the
+// index arithmetic works on 32-bit halves.
+#if defined(__x86_64__) || defined(__aarch64__)
+#define HALCYRA_WIDE_MAGICS 1
+constexpr uint32_t MAGIC_INDEX_BITS = 64;
+#else
+#define HALCYRA_WIDE_MAGICS 0
+constexpr uint32_t MAGIC_INDEX_BITS = 32;
+#endif
+
+// One square's slice of a slider attack table.
 struct SliderMagic {
   Bitboard mask;      // relevant occupancy squares
-  Bitboard magic;     // multiplier, used as two 32-bit halves
-  uint32_t shift;     // 32 minus the number of mask bits
+  Bitboard magic;     // multiplier, whole or as two 32-bit halves
+  uint32_t shift;     // MAGIC_INDEX_BITS minus the number of mask bits
   Bitboard* attacks;  // first of the square's 2^bits entries
 };
 
@@ -44,9 +54,13 @@ inline uint32_t low32(Bitboard b) { return static_cast<uint32_t>(b); }
 inline uint32_t high32(Bitboard b) { return static_cast<uint32_t>(b >> 32); }
 
 inline unsigned magic_index(const SliderMagic& m, Bitboard occupied) {
+#if HALCYRA_WIDE_MAGICS
+  return static_cast<unsigned>(((occupied & m.mask) * m.magic) >> m.shift);
+#else
   uint32_t lo = (low32(occupied) & low32(m.mask)) * low32(m.magic);
   uint32_t hi = (high32(occupied) & high32(m.mask)) * high32(m.magic);
   return (lo ^ hi) >> m.shift;
+#endif
 }
 
 inline Bitboard rook_attacks(Square s, Bitboard occupied) {
@@ -59,8 +73,12 @@ inline Bitboard queen_attacks(Square s, Bitboard occupied) {
   return rook_attacks(s, occupied) | bishop_attacks(s, occupied);
 }
 
-// Full population count, on two 32-bit halves.
+// Full population count: one instruction where the build targets a processor that has it,
+// otherwise on two 32-bit halves.
 inline int popcount(Bitboard b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#else
   uint32_t lo = low32(b), hi = high32(b);
   lo -= (lo >> 1) & 0x55555555u;
   hi -= (hi >> 1) & 0x55555555u;
@@ -69,23 +87,33 @@ inline int popcount(Bitboard b) {
   lo = (lo + (lo >> 4)) & 0x0F0F0F0Fu;
   hi = (hi + (hi >> 4)) & 0x0F0F0F0Fu;
   return static_cast<int>(((lo + hi) * 0x01010101u) >> 24);
+#endif
 }
 
 // Population count that is correct only for at most 15 set bits.
 inline int popcount_small(Bitboard b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#else
   uint32_t lo = low32(b), hi = high32(b);
   lo -= (lo >> 1) & 0x55555555u;
   hi -= (hi >> 1) & 0x55555555u;
   uint32_t v = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u) + (hi & 0x33333333u) +
                ((hi >> 2) & 0x33333333u);
   return static_cast<int>((v * 0x11111111u) >> 28);
+#endif
 }
 
-// Square of the lowest set bit of a non-empty bitboard (folded De Bruijn product).
+// Square of the lowest set bit of a non-empty bitboard: one bit-scan instruction on a 64-bit
+// processor, a folded De Bruijn product on 32-bit halves elsewhere.
 inline Square lsb(Bitboard b) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+  return static_cast<Square>(__builtin_ctzll(b));
+#else
   Bitboard x = b ^ (b - 1);
   uint32_t folded = low32(x) ^ high32(x);
   return LsbIndex[(folded * 0x783A9B23u) >> 26];
+#endif
 }
 
 // Square of the lowest set bit, which is cleared from b.

@@ -10,8 +10,13 @@
 class Position;
 
 // Built on the stack for each evaluation. king_ring is indexed by the colour of the king it
-// surrounds; the three attacker counters by the colour of the attacker.
+// surrounds; the three attacker counters by the colour of the attacker. The arrays start
+// unset: the driver's set-up writes every field before a term reads it, which is cheaper
+// than clearing the whole record at every node.
 struct EvalContext {
+  EvalContext(MaterialInfo& material, PawnInfo& pawns)
+      : material_entry(material), pawn_entry(pawns) {}
+
   MaterialInfo& material_entry;
   PawnInfo& pawn_entry;
   Bitboard attack_map[2][8];  // [colour][piece type], [colour][0] = all of the colour's attacks

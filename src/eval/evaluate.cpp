@@ -24,16 +24,18 @@ constexpr int OPPOSITE_BISHOPS_ONE_PAWN_SCALE = 8;
 constexpr int GRAIN_MASK = ~7;
 constexpr int GRAIN_HALF = 4;
 
-// Seeds the attack maps with Us's pawn attacks and the squares around Them's king, and
-// marks the ring around Them's king that counts as attacked when Us has the material for
-// a king attack.
+// Seeds the attack maps with Us's pawn attacks and the squares around Them's king, empties
+// the maps the piece walk fills, and marks the ring around Them's king that counts as
+// attacked when Us has the material for a king attack.
 template <Color Us>
 void init_attacks(const Position& pos, EvalContext& ctx) {
   constexpr Color Them = opponent(Us);
   const Bitboard their_king = LeaperAttacks[KING][pos.king_square(Them)];
   ctx.attack_map[Them][KING] = their_king;
   ctx.attack_map[Us][PAWN] = ctx.pawn_entry.pawn_attack_set[Us];
+  for (PieceType pt = KNIGHT; pt <= QUEEN; ++pt) ctx.attack_map[Us][pt] = 0;
   ctx.ring_attack_weight[Us] = ctx.adjacent_attacks[Us] = 0;
+  ctx.margin[Us] = 0;
 
   if (pos.count(Us, QUEEN) && pos.non_pawn_material(Us) >= KING_ATTACK_MATERIAL) {
     ctx.king_ring[Them] = their_king | shift_forward<Them>(their_king);
@@ -88,7 +90,7 @@ Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
 
   // 2. The pawn entry, and the attack maps seeded with what the piece walks build on.
   PawnInfo& pe = thread.pawn_hash.probe_pawns(pos);
-  EvalContext ctx{me, pe, {}, {}, {}, {}, {}, {}};
+  EvalContext ctx(me, pe);
   init_attacks<WHITE>(pos, ctx);
   init_attacks<BLACK>(pos, ctx);
 

@@ -64,23 +64,12 @@ CheckContext Position::make_check_context() const {
   return ctx;
 }
 
-bool Position::gives_check(Move m, const CheckContext& ctx) const {
+bool Position::special_move_gives_check(Move m, const CheckContext& ctx) const {
   const Color us = side_to_move;
   const Square from = from_square(m), to = to_square(m);
-  const PieceType pt = type_of(board[from]);
 
-  // A direct check from the target square.
-  if (ctx.check_squares[pt] & SquareMask[to]) return true;
-
-  // A discovered check: a pawn or king gives one only by leaving the line it blocks; any
-  // other piece checks wherever it goes (a queen moving along the line checks herself).
-  if (ctx.discovered_candidates & SquareMask[from]) {
-    if (pt != PAWN && pt != KING) return true;
-    if (!on_one_line(from, to, ctx.enemy_king)) return true;
-  }
-
-  // The special kinds: the promoted piece's attacks, both pawns leaving their squares in
-  // en passant, and the rook's new square after castling.
+  // The promoted piece's attacks, both pawns leaving their squares in en passant, and the
+  // rook's new square after castling.
   switch (kind_of(m)) {
     case NORMAL:
       return false;
@@ -103,7 +92,7 @@ bool Position::gives_check(Move m, const CheckContext& ctx) const {
   }
 }
 
-bool Position::is_legal(Move m, Bitboard pinned) const {
+bool Position::king_or_en_passant_is_legal(Move m) const {
   const Color us = side_to_move, them = opponent(us);
   const Square from = from_square(m), to = to_square(m);
   const Square k = king_square(us);
@@ -117,13 +106,8 @@ bool Position::is_legal(Move m, Bitboard pinned) const {
   }
 
   // King moves: castling was checked by the generator; other steps need a safe square.
-  if (from == k) {
-    if (kind_of(m) == CASTLING) return true;
-    return !(attackers(to) & color_pieces(them));
-  }
-
-  // Other pieces: a pinned piece may only move along its pin line.
-  return !(pinned & SquareMask[from]) || on_one_line(from, to, k);
+  if (kind_of(m) == CASTLING) return true;
+  return !(attackers(to) & color_pieces(them));
 }
 
 bool Position::move_attacks(Move m, Square s) const {

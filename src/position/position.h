@@ -143,6 +143,17 @@ class Position {
   Key key() const { return state->key; }
   Key pawn_key() const { return state->pawn_key; }
   Key material_key() const { return state->material_key; }
+  // The key after pseudo-legal move m, for loading its table entry ahead of make_move: exact
+  // unless the move changes castling rights, sets an en-passant square, castles, promotes or
+  // captures en passant.
+  Key key_after(Move m) const {
+    const Square from = from_square(m), to = to_square(m);
+    const Piece p = board[from], victim = board[to];
+    Key k = state->key ^ ZobristSide ^ Zobrist[p][from] ^ Zobrist[p][to];
+    if (victim != NO_PIECE) k ^= Zobrist[victim][to];
+    if (state->ep_square != NO_SQUARE) k ^= ZobristEp[state->ep_square];
+    return k;
+  }
   // The key with the exclusion component, used while a move is excluded from a search.
   Key exclusion_key() const { return state->key ^ ZobristExclusion; }
   Value non_pawn_material(Color c) const { return state->non_pawn_material[c]; }
@@ -171,8 +182,25 @@ class Position {
   Bitboard piece_attacks(Piece p, Square s, Bitboard occ) const;
   Bitboard pinned_set() const;
   CheckContext make_check_context() const;
-  bool gives_check(Move m, const CheckContext& ctx) const;
-  bool is_legal(Move m, Bitboard pinned) const;
+  // The common cases are inline: the search asks both questions of nearly every move.
+  bool gives_check(Move m, const CheckContext& ctx) const {
+    const Square from = from_square(m), to = to_square(m);
+    const PieceType pt = type_of(board[from]);
+    // A direct check from the target square.
+    if (ctx.check_squares[pt] & SquareMask[to]) return true;
+    // A discovered check: a pawn or king gives one only by leaving the line it blocks; any
+    // other piece checks wherever it goes (a queen moving along the line checks herself).
+    if ((ctx.discovered_candidates & SquareMask[from]) &&
+        ((pt != PAWN && pt != KING) || !on_one_line(from, to, ctx.enemy_king)))
+      return true;
+    return kind_of(m) != NORMAL && special_move_gives_check(m, ctx);
+  }
+  bool is_legal(Move m, Bitboard pinned) const {
+    const Square from = from_square(m), k = king_square(side_to_move);
+    if (kind_of(m) == EN_PASSANT || from == k) return king_or_en_passant_is_legal(m);
+    // Other pieces: a pinned piece may only move along its pin line.
+    return !(pinned & SquareMask[from]) || on_one_line(from, to_square(m), k);
+  }
   bool move_attacks(Move m, Square s) const;
 
   // Queries that consult the legal move list (movegen/position_queries.cpp).
@@ -184,6 +212,11 @@ class Position {
   Value static_exchange_sign(Move m) const;
 
  private:
+  // The rest of gives_check: promotions, en passant and castling, past the direct and
+  // discovered checks.
+  bool special_move_gives_check(Move m, const CheckContext& ctx) const;
+  // The rest of is_legal: en passant and king moves.
+  bool king_or_en_passant_is_legal(Move m) const;
   void clear_all();
   void place_piece(Piece p, Square s);
   // Piece lists stay dense: a square joins at the end of its list, and a leaving square's

@@ -315,7 +315,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       }
     }
 
-    // 7. Null-window nodes test legality only now, after the cheap pruning.
+    // 7. Null-window nodes test legality only now, after the cheap pruning. The child's
+    //    table entry starts loading first.
+    Transpositions.prefetch(pos.key_after(m));
     if (!PV_NODE && !AtSplit && !pos.is_legal(m, ml.ctx.pinned)) {
       --ml.move_count;
       continue;
@@ -325,7 +327,6 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     fr->current_move = m;
     if (!AtSplit && !is_tactical) ml.quiets[ml.quiet_count++] = m;
     pos.make_move(m, st, ml.ctx, checks_king);
-    Transpositions.prefetch(pos.key());
 
     // 9. Late-move reduction: a quiet, harmless late move is first searched shallower.
     const bool first_pv_move = PV_NODE && move_count == 1;
@@ -735,11 +736,12 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       continue;
     }
 
-    // 7.4 Legality only now, after the cheap tests; then the move's own search.
+    // 7.4 The child's table entry starts loading first; legality only now, after the cheap
+    //     tests; then the move's own search.
+    Transpositions.prefetch(pos.key_after(m));
     if (!pos.is_legal(m, ctx.pinned)) continue;
     fr->current_move = m;
     pos.make_move(m, st, ctx, checks_king);
-    Transpositions.prefetch(pos.key());
     const Value v = -quiesce<NT>(pos, fr + 1, -beta, -alpha, depth - ONE_PLY);
     pos.unmake_move(m);
 

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 TranspositionTable Transpositions;
 
 namespace {
@@ -11,6 +15,10 @@ namespace {
 constexpr uint32_t MIN_CLUSTERS = 1024;
 constexpr uint64_t BYTES_PER_MEGABYTE = 1ULL << 20;
 constexpr uintptr_t CLUSTER_ALIGNMENT = 64;
+// Tables of at least one large page start on a large-page boundary, so that the system can
+// back them with 2 MB pages: a probe then rarely misses the address-translation cache,
+// which with 4 KB pages costs a page walk on nearly every probe of a big table.
+constexpr uintptr_t LARGE_PAGE_BYTES = uintptr_t(2) << 20;
 
 TranspositionEntry load_entry(const TranspositionCluster& c, int i) {
   const uint64_t words[2] = {c.words[2 * i].load(std::memory_order_relaxed),
@@ -45,13 +53,17 @@ bool TranspositionTable::resize(int megabytes) {
   if (count == cluster_count_) return true;
 
   // calloc hands out zeroed pages that the system commits only when they are first
-  // written, so a large table costs little until the search fills it. The extra cache line
-  // lets the clusters start on a 64-byte boundary.
+  // written, so a large table costs little until the search fills it. The extra space lets
+  // the clusters start on a 64-byte boundary, or on a large-page boundary for a big table.
   const size_t bytes = size_t(count) * sizeof(TranspositionCluster);
-  void* storage = std::calloc(1, bytes + CLUSTER_ALIGNMENT);
+  const uintptr_t alignment = bytes >= LARGE_PAGE_BYTES ? LARGE_PAGE_BYTES : CLUSTER_ALIGNMENT;
+  void* storage = std::calloc(1, bytes + alignment);
   if (!storage) return false;
-  const uintptr_t start =
-      (reinterpret_cast<uintptr_t>(storage) + CLUSTER_ALIGNMENT - 1) & ~(CLUSTER_ALIGNMENT - 1);
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(storage) + alignment - 1) & ~(alignment - 1);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only advice: where large pages are off or short the table works on small pages.
+  if (alignment == LARGE_PAGE_BYTES) madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
 
   std::free(storage_);
   storage_ = storage;

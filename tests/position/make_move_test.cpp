@@ -155,6 +155,32 @@ TEST_P(TreeWalkTest, UnmakeRestoresThePosition) {
   });
 }
 
+// The key foreseen before a move, with which the search starts loading the child's table
+// entry, is the key make_move computes for every move of normal kind that neither changes
+// castling rights nor leaves an en-passant square.
+TEST_P(TreeWalkTest, KeyAfterForeseesOrdinaryMoves) {
+  Position pos;
+  pos.set_from_fen(GetParam().fen, GetParam().chess960);
+  int64_t foreseen = 0;
+  walk_tree(pos, RESTORE_WALK_PLIES, [&](Position& node) {
+    for (const ScoredMove& sm : LegalMoves(node)) {
+      const Key expected = node.key_after(sm.move);
+      const int rights = node.castling_rights();
+      PositionState st;
+      node.make_move(sm.move, st);
+      const bool ordinary = kind_of(sm.move) == NORMAL && node.castling_rights() == rights &&
+                            node.ep_square() == NO_SQUARE;
+      const Key actual = node.key();
+      node.unmake_move(sm.move);
+      if (!ordinary) continue;
+      ++foreseen;
+      ASSERT_EQ(expected, actual) << node.fen_text() << " "
+                                  << uci_move_text(sm.move, node.is_chess960());
+    }
+  });
+  EXPECT_GT(foreseen, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(ShallowTrees, TreeWalkTest, ::testing::ValuesIn(walk_cases()));
 
 // One move and the position it leads to: rights, en-passant square and clock as written by
