@@ -233,29 +233,37 @@ TEST(ThreadedPonder, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
   EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
 }
 
-struct ShortRunCase {
+// The thread options of a session. min_split_depth 0 keeps the default, which on a machine
+// of 8 or more processors is the largest (7 plies): a depth-7 search then splits at the root
+// only. With 4, nodes split at every depth from 4 plies up, so that stop, cut-offs and
+// merges at nested split points all take place.
+struct ThreadCase {
   int threads;
   bool sleeping;
-  int min_split_depth;  // 0: the default
+  int min_split_depth;
 };
 
-void PrintTo(const ShortRunCase& c, std::ostream* os) {
+void PrintTo(const ThreadCase& c, std::ostream* os) {
   *os << c.threads << (c.sleeping ? " sleeping" : "");
   if (c.min_split_depth) *os << " splitting from " << c.min_split_depth;
 }
 
-class ThreadedShortSearches : public ::testing::TestWithParam<ShortRunCase> {};
+void send_thread_options(Gui& gui, const ThreadCase& c) {
+  gui.send("setoption name Threads value " + std::to_string(c.threads));
+  gui.send(std::string("setoption name Use Sleeping Threads value ") +
+           (c.sleeping ? "true" : "false"));
+  if (c.min_split_depth)
+    gui.send("setoption name Min Split Depth value " + std::to_string(c.min_split_depth));
+}
+
+class ThreadedShortSearches : public ::testing::TestWithParam<ThreadCase> {};
 
 // A thousand short searches in a row, over the benchmark positions: searches to depths 1 to
 // 3 that end by themselves, and searches stopped right after they start. Each answers once.
 TEST_P(ThreadedShortSearches, ThousandInARowEachAnswerOnce) {
   constexpr int SEARCHES = 1000;
   Gui gui;
-  gui.send("setoption name Threads value " + std::to_string(GetParam().threads));
-  gui.send(std::string("setoption name Use Sleeping Threads value ") +
-           (GetParam().sleeping ? "true" : "false"));
-  if (GetParam().min_split_depth)
-    gui.send("setoption name Min Split Depth value " + std::to_string(GetParam().min_split_depth));
+  send_thread_options(gui, GetParam());
   for (int i = 0; i < SEARCHES; ++i) {
     gui.send("position fen " + std::string(BenchPositions[i % 16]));
     if (i % 2 == 0) {
@@ -276,9 +284,9 @@ TEST_P(ThreadedShortSearches, ThousandInARowEachAnswerOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadedShortSearches,
-                         ::testing::Values(ShortRunCase{1, false, 0}, ShortRunCase{4, false, 0},
-                                           ShortRunCase{4, true, 0}, ShortRunCase{8, false, 4},
-                                           ShortRunCase{8, true, 4}));
+                         ::testing::Values(ThreadCase{1, false, 0}, ThreadCase{4, false, 0},
+                                           ThreadCase{4, true, 0}, ThreadCase{8, false, 4},
+                                           ThreadCase{8, true, 4}));
 
 // Processor time of a process in clock ticks, from the kernel's account.
 long cpu_ticks(pid_t pid) {
@@ -312,33 +320,14 @@ TEST(ThreadedThreadsOption, ChangesBetweenSearchesThenAllSleep) {
   EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
 }
 
-// min_split_depth 0 keeps the default, which on a machine of 8 or more processors is the
-// largest (7 plies): a depth-7 search then splits at the root only. With 4, nodes split at
-// every depth from 4 plies up, so that stop, cut-offs and merges at nested split points
-// all take place.
-struct ParallelCase {
-  int threads;
-  bool sleeping;
-  int min_split_depth;
-};
-
-void PrintTo(const ParallelCase& c, std::ostream* os) {
-  *os << c.threads << (c.sleeping ? " sleeping" : "");
-  if (c.min_split_depth) *os << " splitting from " << c.min_split_depth;
-}
-
-class ThreadedParallelSearch : public ::testing::TestWithParam<ParallelCase> {};
+class ThreadedParallelSearch : public ::testing::TestWithParam<ThreadCase> {};
 
 // Every benchmark position to a fixed depth, twice: a legal move and a sane score.
 TEST_P(ThreadedParallelSearch, LegalMovesAndSaneScores) {
   constexpr int ROUNDS = 2;
   constexpr int SANE_CP = 3000;
   Gui gui;
-  gui.send("setoption name Threads value " + std::to_string(GetParam().threads));
-  gui.send(std::string("setoption name Use Sleeping Threads value ") +
-           (GetParam().sleeping ? "true" : "false"));
-  if (GetParam().min_split_depth)
-    gui.send("setoption name Min Split Depth value " + std::to_string(GetParam().min_split_depth));
+  send_thread_options(gui, GetParam());
   for (int round = 0; round < ROUNDS; ++round)
     for (const char* fen : BenchPositions) {
       gui.send("position fen " + std::string(fen));
@@ -364,11 +353,11 @@ TEST_P(ThreadedParallelSearch, LegalMovesAndSaneScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadedParallelSearch,
-                         ::testing::Values(ParallelCase{2, false, 0}, ParallelCase{4, false, 0},
-                                           ParallelCase{8, false, 0}, ParallelCase{2, true, 0},
-                                           ParallelCase{4, true, 0}, ParallelCase{8, true, 0},
-                                           ParallelCase{2, false, 4}, ParallelCase{4, false, 4},
-                                           ParallelCase{8, false, 4}, ParallelCase{4, true, 4},
-                                           ParallelCase{8, true, 4}));
+                         ::testing::Values(ThreadCase{2, false, 0}, ThreadCase{4, false, 0},
+                                           ThreadCase{8, false, 0}, ThreadCase{2, true, 0},
+                                           ThreadCase{4, true, 0}, ThreadCase{8, true, 0},
+                                           ThreadCase{2, false, 4}, ThreadCase{4, false, 4},
+                                           ThreadCase{8, false, 4}, ThreadCase{4, true, 4},
+                                           ThreadCase{8, true, 4}));
 
 }  // namespace
