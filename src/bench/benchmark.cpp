@@ -116,7 +116,7 @@ int run_benchmark(const std::vector<std::string>& args, std::ostream& report) {
   wait_for_main_idle();
   resize_table(option_value(OPTION_HASH));
   clear_table();
-  const int32_t start = now_ms();
+  const int64_t start = monotonic_ms();
   int64_t total = 0;
   Position pos;
   for (size_t i = 0; i < fens.size(); ++i) {
@@ -133,7 +133,7 @@ int run_benchmark(const std::vector<std::string>& args, std::ostream& report) {
       total += static_cast<int64_t>(last_search_nodes());
     }
   }
-  const int32_t elapsed = elapsed_ms(start, now_ms());
+  const int32_t elapsed = static_cast<int32_t>(monotonic_ms() - start);
 
   std::ostringstream summary;
   summary << "\n===========================\nTotal time (ms) : " << elapsed

@@ -3,7 +3,6 @@
 #include "search/time_manager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "core/options.h"
@@ -77,11 +76,6 @@ int64_t share(int64_t guess, double ratio) {
 }
 
 }  // namespace
-
-int64_t monotonic_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void set_clock_source(ClockSource source) { clock_source = source ? source : &monotonic_ms; }
 

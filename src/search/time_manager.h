@@ -5,10 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/clock.h"
 #include "core/search_limits.h"
 
-// Milliseconds of a monotonic clock (never steps back when the wall clock is set).
-int64_t monotonic_ms();
 // The clock the search measures elapsed time with; tests may put a fake one in its place.
 using ClockSource = int64_t (*)();
 void set_clock_source(ClockSource source);

@@ -194,9 +194,9 @@ void CommandLoop::count_perft(std::istream& words) {
     write_line(out, "info string perft depth is limited to " + std::to_string(PERFT_PLY_LIMIT));
     return;
   }
-  const int32_t start = now_ms();
+  const int64_t start = monotonic_ms();
   const int64_t nodes = perft(position, plies * DEPTH_PER_PLY);
-  const int32_t elapsed = elapsed_ms(start, now_ms());
+  const int64_t elapsed = monotonic_ms() - start;
   // A count finished within the clock's resolution has no measurable rate; the count itself
   // is shown then, which is what it would be over one second. The rate is written in
   // 64 bits, since a fast count can exceed the 32-bit range.
