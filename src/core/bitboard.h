@@ -74,10 +74,16 @@ inline Bitboard queen_attacks(Square s, Bitboard occupied) {
 }
 
 // Full population count: one instruction where the build targets a processor that has it,
-// otherwise on two 32-bit halves.
+// otherwise by summing bit fields in one 64-bit register, or on two 32-bit halves where
+// 64-bit arithmetic is slow.
 inline int popcount(Bitboard b) {
 #if defined(__POPCNT__)
   return __builtin_popcountll(b);
+#elif defined(__x86_64__) || defined(__aarch64__)
+  b -= (b >> 1) & 0x5555555555555555ull;
+  b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((b * 0x0101010101010101ull) >> 56);
 #else
   uint32_t lo = low32(b), hi = high32(b);
   lo -= (lo >> 1) & 0x55555555u;
@@ -94,6 +100,11 @@ inline int popcount(Bitboard b) {
 inline int popcount_small(Bitboard b) {
 #if defined(__POPCNT__)
   return __builtin_popcountll(b);
+#elif defined(__x86_64__) || defined(__aarch64__)
+  // Sixteen 4-bit counts; the multiply sums them into the top nibble, which holds up to 15.
+  b -= (b >> 1) & 0x5555555555555555ull;
+  b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+  return static_cast<int>((b * 0x1111111111111111ull) >> 60);
 #else
   uint32_t lo = low32(b), hi = high32(b);
   lo -= (lo >> 1) & 0x55555555u;

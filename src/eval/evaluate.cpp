@@ -181,3 +181,9 @@ Value evaluate_traced(const Position& pos, int& margin, EvalTrace& trace) {
   std::memset(&trace, 0, sizeof(trace));
   return evaluate<true>(pos, margin, &trace);
 }
+
+void prefetch_eval_entries(const Position& pos) {
+  const EvalTables& thread = ThreadEvalTables[pos.thread()];
+  __builtin_prefetch(thread.material_hash.slot(pos.material_key()));
+  __builtin_prefetch(thread.pawn_hash.slot(pos.pawn_key()));
+}

@@ -43,3 +43,7 @@ Value evaluate_position(const Position& pos, int& margin);
 
 // The same evaluation, recording its terms in trace.
 Value evaluate_traced(const Position& pos, int& margin, EvalTrace& trace);
+
+// Starts loading pos's material and pawn entries from its thread's tables, so that an
+// evaluation soon after finds them in the cache. Changes nothing.
+void prefetch_eval_entries(const Position& pos);

@@ -52,8 +52,12 @@ Value Position::static_exchange(Move m) const {
     while (!(stm_attackers & type_occupancy[pt])) ++pt;
     const Bitboard b = stm_attackers & type_occupancy[pt];
     occ ^= b & (~b + 1);
-    all_attackers |= (rook_attacks(to, occ) & type_pieces(ROOK, QUEEN)) |
-                     (bishop_attacks(to, occ) & type_pieces(BISHOP, QUEEN));
+    // Only a line through the square can open: a pawn or bishop stands on a diagonal of it,
+    // a rook on its rank or file, a knight on neither; a queen or king may stand on either.
+    if (pt == PAWN || pt == BISHOP || pt >= QUEEN)
+      all_attackers |= bishop_attacks(to, occ) & type_pieces(BISHOP, QUEEN);
+    if (pt == ROOK || pt >= QUEEN)
+      all_attackers |= rook_attacks(to, occ) & type_pieces(ROOK, QUEEN);
     all_attackers &= occ;
     stm = opponent(stm);
     stm_attackers = all_attackers & color_occupancy[stm];

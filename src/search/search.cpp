@@ -327,6 +327,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     fr->current_move = m;
     if (!AtSplit && !is_tactical) ml.quiets[ml.quiet_count++] = m;
     pos.make_move(m, st, ml.ctx, checks_king);
+    prefetch_eval_entries(pos);
 
     // 9. Late-move reduction: a quiet, harmless late move is first searched shallower.
     const bool first_pv_move = PV_NODE && move_count == 1;
@@ -742,6 +743,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     if (!pos.is_legal(m, ctx.pinned)) continue;
     fr->current_move = m;
     pos.make_move(m, st, ctx, checks_king);
+    prefetch_eval_entries(pos);
     const Value v = -quiesce<NT>(pos, fr + 1, -beta, -alpha, depth - ONE_PLY);
     pos.unmake_move(m);
 

@@ -298,6 +298,11 @@ const ExchangeCase EXCHANGE_CASES[] = {
      817 - 1270},
     {"rooks_doubled_on_both_sides", "3rk3/3r4/8/3n4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 817 - 1270},
     {"x_ray_rook_wins_the_knight", "3rk3/8/8/3n4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 817},
+    // A pawn that recaptures opens the diagonal behind it: the bishop takes the rook last.
+    {"x_ray_bishop_behind_recapturing_pawn", "3r3k/8/4p3/3n4/2P2N2/8/B7/6K1 w - - 0 1", "f4d5",
+     198},
+    // A queen that recaptures opens the file behind it: the rook takes the last rook.
+    {"x_ray_rook_behind_recapturing_queen", "3r3k/3r4/8/3n4/5N2/8/3Q4/3R2K1 w - - 0 1", "f4d5", 19},
     {"quiet_move_to_attacked_square", "4k3/8/8/3p4/8/8/8/2R1K3 w - - 0 1", "c1c4", -1270},
     {"quiet_move_to_safe_square", "4k3/8/8/8/8/8/8/2R1K3 w - - 0 1", "c1c4", 0},
     {"en_passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 198},
