@@ -39,49 +39,6 @@ constexpr int Boosters[8] = {1059, 3608, 605, 3234, 3326, 38, 2029, 3043};
 constexpr int Boosters[8] = {3191, 2184, 1310, 3618, 2091, 1308, 2452, 3996};
 #endif
 
-#if HALCYRA_WIDE_MAGICS
-// The multipliers that the search below finds with these steering values, kept so that
-// start-up need not repeat the search (it costs more than the rest of start-up together).
-// Each is still checked against every occupancy of its square before it is used; one that
-// failed would be searched for again.
-constexpr Bitboard RookMagicNumbers[64] = {
-    0x008000400020801aULL, 0x0840004020001003ULL, 0x8880200010018108ULL, 0x0480040800801001ULL,
-    0x0900080002050010ULL, 0x0200100804010200ULL, 0x0200010084080200ULL, 0x0200024100821224ULL,
-    0x08a0802080004000ULL, 0x0006401004402000ULL, 0x0800802000100080ULL, 0x4004800803100081ULL,
-    0x0106000810200600ULL, 0x2981000802040100ULL, 0x0004000804018210ULL, 0x0201000192026300ULL,
-    0x1038218000804000ULL, 0x1010004000200040ULL, 0x0108420012002881ULL, 0x2098008008100080ULL,
-    0x4088010004090010ULL, 0x2000808002000400ULL, 0x028a0c0008021025ULL, 0x0000220000810064ULL,
-    0x0040400480208000ULL, 0x8040200040100042ULL, 0x2000100080802000ULL, 0x3090004040080401ULL,
-    0x0100080080800400ULL, 0x8230020080800400ULL, 0x0002000200080104ULL, 0x0c00010200004084ULL,
-    0x0000400082800020ULL, 0x0400200080804007ULL, 0x8400801000802001ULL, 0x0018100080800800ULL,
-    0x0810310005004800ULL, 0x8000020080800400ULL, 0x2000302134000208ULL, 0x0000298402000645ULL,
-    0x0000800140018022ULL, 0x00184020100c4000ULL, 0x6210002804002000ULL, 0x0001000c10010020ULL,
-    0x4201000800110004ULL, 0x2002000810020004ULL, 0xa40c21480a040090ULL, 0x0000004081020004ULL,
-    0x3302410080002300ULL, 0x9210002000401040ULL, 0x0092110041200300ULL, 0x0100100109002300ULL,
-    0x000a800800240280ULL, 0x0100040080020080ULL, 0x0000506201080400ULL, 0x1002209110440600ULL,
-    0x0140800300182241ULL, 0x8280184280220102ULL, 0x0005118042000a22ULL, 0x008a000890204006ULL,
-    0x000200304844204aULL, 0x108200080930041aULL, 0x0482000100840842ULL, 0x0012192404430182ULL,
-};
-constexpr Bitboard BishopMagicNumbers[64] = {
-    0x4404700420508600ULL, 0x9120018401104008ULL, 0x4004010401100084ULL, 0x0051040080062000ULL,
-    0x1124042010010092ULL, 0x1100882108001000ULL, 0x180a280248040000ULL, 0x0038440210900400ULL,
-    0x80074210e1010301ULL, 0x0020101012004e42ULL, 0x8210100110411001ULL, 0x00008404108010a0ULL,
-    0x2060071040002804ULL, 0x6400020202211011ULL, 0x000c0d0111202000ULL, 0x8004050118020221ULL,
-    0x8005804088080910ULL, 0x6004a82001020200ULL, 0x0101001004002041ULL, 0x8a1800a082004282ULL,
-    0x8806001012100098ULL, 0x0022810040504000ULL, 0x4040800048480801ULL, 0x0a42041304824120ULL,
-    0x0204106085200814ULL, 0x0890110682040111ULL, 0x4000500001040080ULL, 0x0000808018020102ULL,
-    0x2401010010104008ULL, 0x1052008004100080ULL, 0x0000950104090801ULL, 0x1200808000220864ULL,
-    0x8188421201082050ULL, 0x0035011001a05c00ULL, 0x0051480201104400ULL, 0x4110040400180210ULL,
-    0x0414140400001100ULL, 0x4e60008100688040ULL, 0x000121022ac40200ULL, 0x00040042904a0094ULL,
-    0x2948010421001040ULL, 0x4060821011020200ULL, 0x0001004030008202ULL, 0x0018020122080401ULL,
-    0x0042ca41a2000400ULL, 0x01c0212040810100ULL, 0x1060480f41020041ULL, 0x020102020a040040ULL,
-    0x1082008220100402ULL, 0x0102020202828102ULL, 0x4022108848080004ULL, 0x0020400508480000ULL,
-    0x1010108590440010ULL, 0xd812040810a10140ULL, 0x0191043000a20038ULL, 0x8010020200620000ULL,
-    0x0001008801084280ULL, 0x0000060882015050ULL, 0x8120000100809001ULL, 0x0200100002104420ULL,
-    0x10d100200821010aULL, 0x03002c0448100110ULL, 0x14004005045c0042ULL, 0x4002901008831040ULL,
-};
-#endif
-
 constexpr int RookDeltas[4] = {8, 1, -8, -1};
 constexpr int BishopDeltas[4] = {9, -7, -9, 7};
 
@@ -115,10 +72,8 @@ Bitboard walk_attacks(const int deltas[4], Square s, Bitboard occupied) {
 
 inline uint64_t rotate_right(uint64_t x, int k) { return k ? (x >> k) | (x << (64 - k)) : x; }
 
-// Fills the slices of one attack table with a magic multiplier for every square: the known
-// one when there is one and it fits, otherwise one found by search.
-void find_magics(SliderMagic magics[64], Bitboard* table, const int deltas[4],
-                 const Bitboard* known) {
+// Finds a magic multiplier for every square and fills the slices of one attack table.
+void find_magics(SliderMagic magics[64], Bitboard* table, const int deltas[4]) {
   RandomGenerator rng;
   Bitboard occupancy[MAX_SLICE], reference[MAX_SLICE];
   // The attempt that last wrote each slot: a failed candidate's slots count as empty
@@ -148,19 +103,13 @@ void find_magics(SliderMagic magics[64], Bitboard* table, const int deltas[4],
     const int booster = Boosters[rank_of(s)];
     const int s1 = booster & 63, s2 = (booster >> 6) & 63;
     bool found = false;
-    bool use_known = known != nullptr;
     while (!found) {
-      if (use_known) {
-        m.magic = known[s];
-        use_known = false;
-      } else {
-        do {
-          m.magic = rotate_right(rng.next_random(), s1);
-          m.magic &= rng.next_random();
-          m.magic = rotate_right(m.magic, s2);
-          m.magic &= rng.next_random();
-        } while (ByteBitCount[(m.magic * m.mask) >> 56] < MIN_TOP_BYTE_BITS);
-      }
+      do {
+        m.magic = rotate_right(rng.next_random(), s1);
+        m.magic &= rng.next_random();
+        m.magic = rotate_right(m.magic, s2);
+        m.magic &= rng.next_random();
+      } while (ByteBitCount[(m.magic * m.mask) >> 56] < MIN_TOP_BYTE_BITS);
 
       ++attempt;
       found = true;
@@ -236,13 +185,8 @@ void build_bitboards() {
         }
       }
 
-#if HALCYRA_WIDE_MAGICS
-  find_magics(RookMagics, RookTable, RookDeltas, RookMagicNumbers);
-  find_magics(BishopMagics, BishopTable, BishopDeltas, BishopMagicNumbers);
-#else
-  find_magics(RookMagics, RookTable, RookDeltas, nullptr);
-  find_magics(BishopMagics, BishopTable, BishopDeltas, nullptr);
-#endif
+  find_magics(RookMagics, RookTable, RookDeltas);
+  find_magics(BishopMagics, BishopTable, BishopDeltas);
 
   for (Square s = 0; s < 64; ++s) {
     EmptyBoardAttacks[BISHOP][s] = bishop_attacks(s, 0);
