@@ -31,13 +31,8 @@ constexpr int MAX_SLICE = 4096;
 constexpr int MIN_TOP_BYTE_BITS = 6;
 constexpr uint32_t LSB_MULTIPLIER = 0x783A9B23u;
 
-// Steer the candidate generation so that every magic is found after few draws, by rank of
-// the square; each index form has its own set, found by trying every value rank by rank.
-#if HALCYRA_WIDE_MAGICS
-constexpr int Boosters[8] = {1059, 3608, 605, 3234, 3326, 38, 2029, 3043};
-#else
+// Steer the candidate generation so that every magic is found after few draws.
 constexpr int Boosters[8] = {3191, 2184, 1310, 3618, 2091, 1308, 2452, 3996};
-#endif
 
 constexpr int RookDeltas[4] = {8, 1, -8, -1};
 constexpr int BishopDeltas[4] = {9, -7, -9, 7};
@@ -87,7 +82,7 @@ void find_magics(SliderMagic magics[64], Bitboard* table, const int deltas[4]) {
     const Bitboard edges = ((RankMask[RANK_1] | RankMask[RANK_8]) & ~RankMask[rank_of(s)]) |
                            ((FileMask[FILE_A] | FileMask[FILE_H]) & ~FileMask[file_of(s)]);
     m.mask = walk_attacks(deltas, s, 0) & ~edges;
-    m.shift = MAGIC_INDEX_BITS - popcount_small(m.mask);
+    m.shift = 32 - popcount_small(m.mask);
 
     // Every subset of the mask, by the carry-rippler step, with its attack set.
     int size = 0;

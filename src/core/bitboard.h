@@ -4,21 +4,11 @@
 
 #include "core/types.h"
 
-// A 64-bit processor multiplies the masked occupancy by the magic in one step; elsewhere the
-// index arithmetic works on 32-bit halves.
-#if defined(__x86_64__) || defined(__aarch64__)
-#define HALCYRA_WIDE_MAGICS 1
-constexpr uint32_t MAGIC_INDEX_BITS = 64;
-#else
-#define HALCYRA_WIDE_MAGICS 0
-constexpr uint32_t MAGIC_INDEX_BITS = 32;
-#endif
-
-// One square's slice of a slider attack table.
+// One square's slice of a slider attack table. The index arithmetic works on 32-bit halves.
 struct SliderMagic {
   Bitboard mask;      // relevant occupancy squares
-  Bitboard magic;     // multiplier, whole or as two 32-bit halves
-  uint32_t shift;     // MAGIC_INDEX_BITS minus the number of mask bits
+  Bitboard magic;     // multiplier, used as two 32-bit halves
+  uint32_t shift;     // 32 minus the number of mask bits
   Bitboard* attacks;  // first of the square's 2^bits entries
 };
 
@@ -54,13 +44,9 @@ inline uint32_t low32(Bitboard b) { return static_cast<uint32_t>(b); }
 inline uint32_t high32(Bitboard b) { return static_cast<uint32_t>(b >> 32); }
 
 inline unsigned magic_index(const SliderMagic& m, Bitboard occupied) {
-#if HALCYRA_WIDE_MAGICS
-  return static_cast<unsigned>(((occupied & m.mask) * m.magic) >> m.shift);
-#else
   uint32_t lo = (low32(occupied) & low32(m.mask)) * low32(m.magic);
   uint32_t hi = (high32(occupied) & high32(m.mask)) * high32(m.magic);
   return (lo ^ hi) >> m.shift;
-#endif
 }
 
 inline Bitboard rook_attacks(Square s, Bitboard occupied) {

@@ -61,8 +61,8 @@ TEST(Bitboards, SliderAttacksOnEdgeCases) {
   EXPECT_EQ(queen_attacks(SQ_D4, 0), EmptyBoardAttacks[QUEEN][SQ_D4]);
 }
 
-// Every square, random occupancies of several densities: the magic lookups (whole-word or
-// 32-bit-half, as the target builds them) equal the reference walk.
+// Every square, random occupancies of several densities: the 32-bit-half magic lookups
+// equal the reference walk.
 TEST(Bitboards, MagicLookupsMatchAReferenceWalk) {
   RandomGenerator rng;
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
