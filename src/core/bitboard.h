@@ -4,13 +4,27 @@
 
 #include "core/types.h"
 
-// One square's slice of a slider attack table. The index arithmetic works on 32-bit halves.
+// A 64-bit processor multiplies the masked occupancy by the magic in one step; a 32-bit one
+// works on the two 32-bit halves, two products XORed together, as the search for the
+// multipliers does.
+#if defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64) || defined(_M_ARM64)
+#define HALCYRA_WIDE_MAGICS 1
+constexpr uint32_t MAGIC_INDEX_BITS = 64;
+#else
+#define HALCYRA_WIDE_MAGICS 0
+constexpr uint32_t MAGIC_INDEX_BITS = 32;
+#endif
+
+// One square's slice of a slider attack table.
 struct SliderMagic {
   Bitboard mask;      // relevant occupancy squares
-  Bitboard magic;     // multiplier, used as two 32-bit halves
-  uint32_t shift;     // 32 minus the number of mask bits
+  Bitboard magic;     // multiplier, whole or as two 32-bit halves
+  uint32_t shift;     // MAGIC_INDEX_BITS minus the number of mask bits
   Bitboard* attacks;  // first of the square's 2^bits entries
 };
+
+constexpr int ROOK_TABLE_SIZE = 102400;
+constexpr int BISHOP_TABLE_SIZE = 5248;
 
 extern int ByteBitCount[256];
 extern Bitboard SquareMask[64];
@@ -37,16 +51,40 @@ inline Bitboard same_color_squares(Square s) {
   return (DARK_SQUARES & SquareMask[s]) ? DARK_SQUARES : ~DARK_SQUARES;
 }
 
-// Builds every table above, magics included; runs first at start-up.
+// Builds every table above; the slider slices are filled from the stored multipliers.
 void build_bitboards();
+
+// The multipliers that search_half_magics finds, for the 32-bit-halves index, and the
+// whole-word multipliers of the one-product index; build_bitboards uses the set that fits
+// the target.
+extern const Bitboard RookHalfMagics[64];
+extern const Bitboard BishopHalfMagics[64];
+extern const Bitboard RookWideMagics[64];
+extern const Bitboard BishopWideMagics[64];
+
+// The start-up construction of the slider tables by search: random candidates steered by
+// the square's rank, tried against every occupancy of the mask with the 32-bit-halves index
+// (shift 32 minus the mask's bits), until each square has one that fits. Fills the 64
+// records and their slices in `table` (ROOK_TABLE_SIZE or BISHOP_TABLE_SIZE entries). Needs
+// the geometry tables of build_bitboards.
+void search_half_magics(PieceType slider, SliderMagic magics[64], Bitboard* table);
 
 inline uint32_t low32(Bitboard b) { return static_cast<uint32_t>(b); }
 inline uint32_t high32(Bitboard b) { return static_cast<uint32_t>(b >> 32); }
 
-inline unsigned magic_index(const SliderMagic& m, Bitboard occupied) {
+// The index of the two 32-bit products, whatever the target.
+inline unsigned half_magic_index(const SliderMagic& m, Bitboard occupied) {
   uint32_t lo = (low32(occupied) & low32(m.mask)) * low32(m.magic);
   uint32_t hi = (high32(occupied) & high32(m.mask)) * high32(m.magic);
   return (lo ^ hi) >> m.shift;
+}
+
+inline unsigned magic_index(const SliderMagic& m, Bitboard occupied) {
+#if HALCYRA_WIDE_MAGICS
+  return static_cast<unsigned>(((occupied & m.mask) * m.magic) >> m.shift);
+#else
+  return half_magic_index(m, occupied);
+#endif
 }
 
 inline Bitboard rook_attacks(Square s, Bitboard occupied) {

@@ -1,11 +1,13 @@
-// Core tables: geometry edge cases, the 32-bit-half bit counts and lowest-bit lookup, and the
-// magic slider lookups against a reference walk over random occupancies; the random generator.
+// Core tables: geometry edge cases, the 32-bit-half bit counts and lowest-bit lookup, the
+// magic slider lookups against a reference walk over random occupancies and against the
+// start-up magic search; the random generator.
 #include "core/bitboard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "core/random.h"
 #include "core/types.h"
@@ -75,6 +77,38 @@ TEST(Bitboards, MagicLookupsMatchAReferenceWalk) {
     }
     ASSERT_EQ(EmptyBoardAttacks[ROOK][s], walk(s, 0, true));
     ASSERT_EQ(EmptyBoardAttacks[BISHOP][s], walk(s, 0, false));
+  }
+}
+
+// The stored multipliers against the start-up search that finds them: the 32-bit-halves
+// ones must be exactly the searched ones, and for every subset of every square's mask the
+// live lookup (whole-word or halves, as the target builds it) must give the searched table's
+// attack set. A 32-bit target's live table must equal the searched one entry by entry.
+TEST(Bitboards, StoredMagicsMatchTheStartUpSearch) {
+  for (const PieceType slider : {ROOK, BISHOP}) {
+    const bool rook = slider == ROOK;
+    std::vector<Bitboard> table(rook ? ROOK_TABLE_SIZE : BISHOP_TABLE_SIZE);
+    SliderMagic searched[64];
+    search_half_magics(slider, searched, table.data());
+    const Bitboard* stored = rook ? RookHalfMagics : BishopHalfMagics;
+    const SliderMagic* live = rook ? RookMagics : BishopMagics;
+    for (Square s = SQ_A1; s <= SQ_H8; ++s) {
+      const SliderMagic& m = searched[s];
+      ASSERT_EQ(m.magic, stored[s]) << square_name(s);
+      ASSERT_EQ(live[s].mask, m.mask) << square_name(s);
+      ASSERT_EQ(live[s].attacks - live[0].attacks, m.attacks - table.data()) << square_name(s);
+      Bitboard b = 0;
+      do {
+        const Bitboard expected = m.attacks[half_magic_index(m, b)];
+        ASSERT_EQ(rook ? rook_attacks(s, b) : bishop_attacks(s, b), expected) << square_name(s);
+        b = (b - m.mask) & m.mask;
+      } while (b);
+    }
+    const SliderMagic& last = searched[SQ_H8];
+    EXPECT_EQ(last.attacks + (Bitboard(1) << (32 - last.shift)), table.data() + table.size());
+#if !HALCYRA_WIDE_MAGICS
+    for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(live[0].attacks[i], table[i]) << i;
+#endif
   }
 }
 
