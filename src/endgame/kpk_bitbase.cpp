@@ -1,7 +1,9 @@
-// KPK bitbase: classification of the positions decided at once, then backward propagation
-// through the moves until a whole pass decides nothing new.
+// KPK bitbase: the stored table that start-up installs, and its construction by
+// classification of the positions decided at once, then backward propagation through the
+// moves until a whole pass decides nothing new.
 #include "endgame/kpk_bitbase.h"
 
+#include <cstring>
 #include <vector>
 
 #include "core/bitboard.h"
@@ -101,7 +103,9 @@ KpkState black_to_move(const std::vector<uint8_t>& states, const KpkPosition& k)
 
 }  // namespace
 
-void build_kpk() {
+void build_kpk() { std::memcpy(KpkWinBits, KpkStoredWinBits, sizeof(KpkWinBits)); }
+
+void compute_kpk(uint32_t bits[KPK_WORDS]) {
   std::vector<uint8_t> states(KPK_POSITIONS);
   std::vector<int> pending;
   pending.reserve(KPK_POSITIONS);
@@ -128,7 +132,7 @@ void build_kpk() {
     pending.resize(kept);
   }
 
-  for (uint32_t& word : KpkWinBits) word = 0;
+  for (int w = 0; w < KPK_WORDS; ++w) bits[w] = 0;
   for (int i = 0; i < KPK_POSITIONS; ++i)
-    if (states[i] == WON) KpkWinBits[i >> 5] |= 1u << (i & 31);
+    if (states[i] == WON) bits[i >> 5] |= 1u << (i & 31);
 }

@@ -1,6 +1,7 @@
 // KPK bitbase: known king-and-pawn results (key squares, opposition, rook-pawn draws, the
 // positions decided by the build's first classification) and a cross-check of the whole
-// table against an independent retrograde solution played with the engine's move generator.
+// table against an independent retrograde solution played with the engine's move generator,
+// and the stored table against the build's own construction.
 #include "endgame/kpk_bitbase.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,17 @@ TEST(KpkBitbase, MatchesExhaustiveSolution) {
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(legal, 150000);
+}
+
+// The stored table that start-up installs is word for word the one the classification and
+// propagation compute.
+TEST(KpkBitbase, StoredTableEqualsTheComputedOne) {
+  std::vector<uint32_t> computed(KPK_WORDS);
+  compute_kpk(computed.data());
+  for (int w = 0; w < KPK_WORDS; ++w) {
+    ASSERT_EQ(KpkStoredWinBits[w], computed[w]) << "word " << w;
+    ASSERT_EQ(KpkWinBits[w], computed[w]) << "word " << w;
+  }
 }
 
 // Illegal placements are never marked as won.
