@@ -10,20 +10,23 @@
 class Position;
 
 // One entry, keyed by the pawn key. A slot never filled has filled == false and is never a hit,
-// so the configuration without pawns (pawn key 0) is computed like any other.
-struct PawnInfo {
+// so the configuration without pawns (pawn key 0) is computed like any other. The king squares
+// and file sets fit in a byte each, so an entry is one 64-byte cache line, aligned to it: a
+// probe touches a single line.
+struct alignas(64) PawnInfo {
   Key key;
   Bitboard passers[2];          // passed pawns without an own pawn in front on their file
   Bitboard pawn_attack_set[2];  // squares attacked by each colour's pawns
-  int shelter_king[2];          // king square the cached shelter belongs to; 64 = none yet
+  uint8_t shelter_king[2];      // king square the cached shelter belongs to; 64 = none yet
   Score structure_score;        // White's point of view, already weighted
-  int pawnless_files[2];        // bit f set when the colour has no pawn on file f
+  uint8_t pawnless_files[2];    // bit f set when the colour has no pawn on file f
   Score shelter[2];             // cached shelter of each colour for shelter_king
   bool filled;
 };
-static_assert(sizeof(PawnInfo) == 72, "pawn entries are 72 bytes");
+static_assert(sizeof(PawnInfo) == 64, "a pawn entry is one cache line");
 
-// 16384 entries (1179648 bytes), owned and probed by one search thread only.
+// 16384 entries (1048576 bytes, asked for with 64 more to align them), owned and probed by
+// one search thread only.
 class PawnInfoTable : public SimpleHash<PawnInfo, 16384> {
  public:
   // Allocates and zero-fills the entries on first call; later calls do nothing.
