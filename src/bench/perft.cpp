@@ -5,14 +5,14 @@
 #include "position/position.h"
 
 int64_t perft(Position& pos, Depth depth) {
-  // 1. The legal moves of the node.
+  // 1. One ply to go: every legal move is a leaf, so the number of legal moves is the count.
+  //    A depth below one ply (never passed by the callers) counts the same way rather than
+  //    recursing without end.
+  if (depth <= DEPTH_PER_PLY) return count_legal_moves(pos);
+
+  // 2. The legal moves of the node.
   ScoredMove list[MOVE_LIST_SIZE];
   ScoredMove* const last = generate_moves(pos, GEN_LEGAL, list);
-
-  // 2. One ply to go: every legal move is a leaf, so the list size is the count. A depth
-  //    below one ply (never passed by the callers) counts the same way rather than
-  //    recursing without end.
-  if (depth <= DEPTH_PER_PLY) return last - list;
 
   // 3. Deeper: play each move, count its subtree and take it back.
   const CheckContext ctx = pos.make_check_context();

@@ -316,6 +316,89 @@ ScoredMove* generate_for(const Position& pos, GenKind kind, ScoredMove* list) {
   }
 }
 
+template <PieceType Pt>
+Bitboard attacks_from(Square s, Bitboard occupied) {
+  return Pt == KNIGHT   ? LeaperAttacks[KNIGHT][s]
+         : Pt == BISHOP ? bishop_attacks(s, occupied)
+         : Pt == ROOK   ? rook_attacks(s, occupied)
+                        : queen_attacks(s, occupied);
+}
+
+// The legal moves of one piece type: a piece that is not pinned may make every move it has;
+// a pinned one only those along the line through its king.
+template <Color Us, PieceType Pt>
+int count_piece_moves(const Position& pos, Bitboard target, Bitboard pinned, Square k) {
+  int count = 0;
+  const Square* squares = pos.squares(Us, Pt);
+  for (Square from = *squares; from != NO_SQUARE; from = *++squares) {
+    Bitboard b = attacks_from<Pt>(from, pos.pieces()) & target;
+    if (!(pinned & SquareMask[from])) {
+      count += Pt == QUEEN ? popcount(b) : popcount_small(b);
+      continue;
+    }
+    while (b) count += on_one_line(from, take_lowest(b), k);
+  }
+  return count;
+}
+
+// The pawn moves of a side with no pinned pawn and no en passant capture: every pseudo-legal
+// one is legal, so the sets are counted, a promotion four times.
+template <Color Us>
+int count_free_pawn_moves(const Position& pos) {
+  constexpr Bitboard RANK_7_MASK = relative_rank_mask<Us>(RANK_7);
+  constexpr Bitboard RANK_3_MASK = relative_rank_mask<Us>(RANK_3);
+  constexpr int PROMOTION_KINDS = 4;
+  const Bitboard pawns = pos.pieces(Us, PAWN);
+  const Bitboard promoting = pawns & RANK_7_MASK, others = pawns & ~RANK_7_MASK;
+  const Bitboard empty = ~pos.pieces(), enemies = pos.color_pieces(opponent(Us));
+  const Bitboard single = shift_forward<Us>(others) & empty;
+  const Bitboard twice = shift_forward<Us>(single & RANK_3_MASK) & empty;
+  int count = popcount(single) + popcount_small(twice) +
+              popcount(shift_capture_first<Us>(others) & enemies) +
+              popcount(shift_capture_second<Us>(others) & enemies);
+  if (promoting)
+    count += PROMOTION_KINDS * (popcount_small(shift_forward<Us>(promoting) & empty) +
+                                popcount_small(shift_capture_first<Us>(promoting) & enemies) +
+                                popcount_small(shift_capture_second<Us>(promoting) & enemies));
+  return count;
+}
+
+// The legal moves of a side not in check, counted: a knight, bishop, rook or queen that is
+// not pinned may make every pseudo-legal move it has, and so may every pawn when none is
+// pinned and no en passant capture is open, so only the sizes of their target sets count.
+// The other pawn moves, king moves and castling are generated and tested as the legal list
+// tests them.
+template <Color Us>
+int count_legal_out_of_check(const Position& pos) {
+  const Bitboard pinned = pos.pinned_set();
+  const Square k = pos.king_square(Us);
+  const Bitboard target = ~pos.color_pieces(Us);
+  int count = count_piece_moves<Us, KNIGHT>(pos, target, pinned, k) +
+              count_piece_moves<Us, BISHOP>(pos, target, pinned, k) +
+              count_piece_moves<Us, ROOK>(pos, target, pinned, k) +
+              count_piece_moves<Us, QUEEN>(pos, target, pinned, k);
+
+  ScoredMove list[MOVE_LIST_SIZE];
+  ScoredMove* last = list;
+  if (!(pinned & pos.pieces(Us, PAWN)) && pos.ep_square() == NO_SQUARE)
+    count += count_free_pawn_moves<Us>(pos);
+  else
+    last = generate_pawn_moves<Us, GEN_PSEUDO_LEGAL>(pos, last, target);
+  for (Bitboard b = LeaperAttacks[KING][k] & target; b;)
+    last = emit(last, encode_move(k, take_lowest(b)));
+  if (pos.can_castle_any(Us)) {
+    last = generate_castling(pos, last, Us, true);
+    last = generate_castling(pos, last, Us, false);
+  }
+  const Bitboard suspects = pinned | SquareMask[k];
+  for (const ScoredMove* it = list; it != last; ++it) {
+    const Move m = it->move;
+    count += (!(suspects & SquareMask[from_square(m)]) && kind_of(m) != EN_PASSANT) ||
+             pos.is_legal(m, pinned);
+  }
+  return count;
+}
+
 }  // namespace
 
 ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) {
@@ -338,4 +421,13 @@ ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) 
   }
   return pos.side() == WHITE ? generate_for<WHITE>(pos, kind, list)
                              : generate_for<BLACK>(pos, kind, list);
+}
+
+int count_legal_moves(const Position& pos) {
+  if (pos.in_check()) {
+    ScoredMove list[MOVE_LIST_SIZE];
+    return static_cast<int>(generate_moves(pos, GEN_LEGAL, list) - list);
+  }
+  return pos.side() == WHITE ? count_legal_out_of_check<WHITE>(pos)
+                             : count_legal_out_of_check<BLACK>(pos);
 }

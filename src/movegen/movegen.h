@@ -18,6 +18,10 @@ enum GenKind {
 // Writes the moves from list onward and returns the end of the filled part.
 ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list);
 
+// The number of legal moves, the size of the GEN_LEGAL list, mostly counted without writing
+// the moves (perft's last ply).
+int count_legal_moves(const Position& pos);
+
 // A legal move list on the stack, for callers outside the hot paths.
 struct LegalMoves {
   ScoredMove moves[MOVE_LIST_SIZE];

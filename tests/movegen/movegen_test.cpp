@@ -62,6 +62,7 @@ void expect_kinds_agree(const Position& pos) {
   const std::string fen = pos.fen_text();
   const std::vector<Move> legal = generate(pos, GEN_LEGAL);
   ASSERT_FALSE(has_duplicates(legal)) << fen;
+  ASSERT_EQ(count_legal_moves(pos), static_cast<int>(legal.size())) << fen;
 
   if (pos.in_check()) {
     const std::vector<Move> evasions = generate(pos, GEN_EVASIONS);
