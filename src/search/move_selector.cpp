@@ -4,6 +4,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/history.h"
+#include "search/transposition_table.h"
 
 namespace {
 
@@ -130,8 +131,11 @@ MoveSelector::MoveSelector(const Position& pos, Move table_move, const HistoryTa
 void MoveSelector::score_captures() {
   // Most valuable victim first, then least valuable attacker; a promotion adds the value of
   // the new piece.
+  // Each capture's child table entry starts loading now: the captures are few, and most of
+  // them are searched, so the later ones find their entries in the cache.
   for (ScoredMove* it = current_; it < last_; ++it) {
     const Move m = it->move;
+    Transpositions.prefetch(pos_.key_after(m));
     it->score = MgPieceValue[pos_.piece_on(to_square(m))] - type_of(pos_.moved_piece(m));
     if (kind_of(m) == PROMOTION) it->score += MgPieceValue[promotion_type(m)];
   }
