@@ -39,6 +39,8 @@ constexpr char FOLDER_SEPARATOR = ':';
 // The value that means "no tables", as the option declares it.
 const char* const NO_PATH = "<empty>";
 constexpr int MAX_TABLE_PIECES = 7;
+// The folders not found are named in the line up to this many characters.
+constexpr size_t MISSING_TEXT_LIMIT = 200;
 // Every table file begins with one of two four-byte marks, and the library takes only files
 // whose length leaves this remainder: anything else is not a whole table file.
 constexpr unsigned char WDL_MARK[4] = {0x71, 0xE8, 0x23, 0x5D};
@@ -53,11 +55,13 @@ constexpr uintmax_t TABLE_LENGTH_REMAINDER = 16;
 // which changes only while no search runs.
 std::mutex LoadLock;
 bool SearchActive = false;
-bool PathWaiting = false;
-std::string WaitingPath;
 std::atomic<int> Largest{0};
 
 #ifdef HALCYRA_SYZYGY
+
+// A path set while a search runs, opened when it ends.
+bool PathWaiting = false;
+std::string WaitingPath;
 
 // The tables found in the usable folders of a path, or the reason to refuse it.
 struct PathScreen {
@@ -179,8 +183,9 @@ std::string load_path(const std::string& path) {
     return line + screen.damaged + " is no whole table file; path not loaded, " +
            (Largest.load() > 0 ? "the previous tables kept" : "no tables in use");
   if (!screen.missing.empty())
-    line += std::to_string(screen.missing.size()) + " of the folders not found (" +
-            joined(screen.missing).substr(0, 200) + "); ";
+    line += std::to_string(screen.missing.size()) +
+            (screen.missing.size() == 1 ? " named folder" : " named folders") + " not found (" +
+            joined(screen.missing).substr(0, MISSING_TEXT_LIMIT) + "); ";
   return line + open_tables(screen);
 }
 
