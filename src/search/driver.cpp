@@ -115,6 +115,9 @@ void build_candidates(const Position& pos, const SearchMoves& moves) {
 
 // A root position in the tables keeps only the moves of the best result, ordered by the
 // tables (the quickest win first, the longest defence first), and shows the tables' score.
+// A win keeps only its moves of the least distance to zeroing: each of them brings the next
+// capture, pawn move or mate nearer, so no repetition and no fifty-move draw can come
+// between, whatever the search believes.
 void rank_root_by_tables(const Position& pos) {
   Root.tablebase_score = VALUE_NONE;
   RootMoveRank ranks[MOVE_LIST_SIZE];
@@ -132,7 +135,8 @@ void rank_root_by_tables(const Position& pos) {
     return a.rank != b.rank ? a.rank > b.rank : order * a.dtz < order * b.dtz;
   });
   RootCandidates.clear();
-  for (int i = 0; i < count && ranks[i].rank == best; ++i) RootCandidates.add(ranks[i].move);
+  for (int i = 0; i < count && ranks[i].rank == best; ++i)
+    if (best != ROOT_WIN || ranks[i].dtz == ranks[0].dtz) RootCandidates.add(ranks[i].move);
   Root.tablebase_score = best == ROOT_WIN    ? VALUE_TABLEBASE_WIN
                          : best == ROOT_LOSS ? -VALUE_TABLEBASE_WIN
                                              : VALUE_DRAW;
