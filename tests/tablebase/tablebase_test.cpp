@@ -321,8 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
         TableSearchCase{"8/8/8/8/8/2k5/8/R3K3 w - - 80 41", "true", 6,
                         "e1d1 e1f1 e1e2 e1f2 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8",
                         "cp 0"},
-        TableSearchCase{"8/8/8/8/8/2k5/8/R3K3 w - - 80 41", "false", 6,
-                        "e1d1 e1f1 e1e2 e1f2 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8",
+        // As a win it keeps only the one move that mates soonest: 21 plies.
+        TableSearchCase{"8/8/8/8/8/2k5/8/R3K3 w - - 80 41", "false", 6, "a1a4", "cp 15050"},
+        // A win is played by the moves of the least distance to zeroing (17 plies of 22).
+        TableSearchCase{"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "true", 8, "a1b2 b1f1 b1b6 b1g6",
                         "cp 15050"}));
 
 // Queen against queen, which has no table here, one capture from KQvK: the search probes
