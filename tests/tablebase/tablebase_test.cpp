@@ -270,13 +270,15 @@ class TableSearch : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
-    for (const char* name : {OPTION_SYZYGY_50_MOVE_RULE, OPTION_SYZYGY_PROBE_LIMIT})
+    for (const char* name :
+         {OPTION_SYZYGY_50_MOVE_RULE, OPTION_SYZYGY_PROBE_LIMIT, OPTION_SYZYGY_PROBE_DEPTH})
       saved_options_.push_back(option_text(name));
     ASSERT_EQ(set_path(scratch_.tables()).size(), 1u);
   }
   void TearDown() override {
     option(OPTION_SYZYGY_50_MOVE_RULE).assign(saved_options_[0]);
     option(OPTION_SYZYGY_PROBE_LIMIT).assign(saved_options_[1]);
+    option(OPTION_SYZYGY_PROBE_DEPTH).assign(saved_options_[2]);
     set_path("<empty>");
     SearchTest::TearDown();
   }
@@ -328,10 +330,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "cp 15050"}));
 
 // Queen against queen, which has no table here, one capture from KQvK: the search probes
-// after the captures, and not at all with "SyzygyProbeLimit" 0.
-TEST_F(TableSearch, ProbesAfterCapturesUpToTheProbeLimit) {
+// after the captures, not where too little depth is left, and not at all with
+// "SyzygyProbeLimit" 0.
+TEST_F(TableSearch, ProbesAfterCapturesUpToTheProbeLimitAndFromTheProbeDepth) {
   const std::string fen = "4k3/8/8/3q4/8/3Q4/8/4K3 w - - 0 1";
   EXPECT_GT(std::stoull(last_field(search(fen, "", depth_limit(6)), "tbhits")), 0u);
+  option(OPTION_SYZYGY_PROBE_DEPTH).assign("6");
+  EXPECT_EQ(last_field(search(fen, "", depth_limit(6)), "tbhits"), "0");
+  EXPECT_GT(std::stoull(last_field(search(fen, "", depth_limit(8)), "tbhits")), 0u);
+  option(OPTION_SYZYGY_PROBE_DEPTH).assign("1");
   option(OPTION_SYZYGY_PROBE_LIMIT).assign("0");
   EXPECT_EQ(last_field(search(fen, "", depth_limit(6)), "tbhits"), "0");
 }
