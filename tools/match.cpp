@@ -3,10 +3,14 @@
 // generation, and counts a loss on time whenever a reply arrives after its clock ran out.
 //
 //   halcyra_match [-e1 PATH] [-e2 PATH] [-games N] [-tc 1+0.01 | 40/10 | 40/10+0.1]
-//                 [-option Name=Value]... [-ponder] [-quiet] [-log FILE] ENGINE
+//                 [-option Name=Value]... [-option1 Name=Value]... [-option2 Name=Value]...
+//                 [-openings FILE] [-no-swap] [-ponder] [-quiet] [-log FILE] ENGINE
 //
-// ENGINE is used for both sides unless -e1 / -e2 name others. Openings are the benchmark's
-// 16 positions, each played with both colours in turn. "M/B" gives B seconds for every M
+// ENGINE is used for both sides unless -e1 / -e2 name others. -option goes to both engines,
+// -option1 and -option2 to one. Openings are the benchmark's 16 positions, or the FENs of
+// -openings FILE (one a line; blank lines and lines starting with "#" are skipped), each
+// played with both colours in turn; with -no-swap engine 1 is White in every game and each
+// opening is played once in turn. "M/B" gives B seconds for every M
 // moves, again and again ("movestogo" counts down to the next refill). With -ponder each
 // engine ponders on its predicted reply; a correct guess is answered with "ponderhit", a
 // wrong one with "stop" (the time to stop the ponder search counts on the mover's clock).
@@ -383,8 +387,27 @@ struct Game {
 
 void usage() {
   std::cerr << "usage: halcyra_match [-e1 PATH] [-e2 PATH] [-games N]"
-               " [-tc 1+0.01|40/10|40/10+0.1] [-option Name=Value]... [-ponder] [-quiet]"
+               " [-tc 1+0.01|40/10|40/10+0.1] [-option Name=Value]... [-option1 Name=Value]..."
+               " [-option2 Name=Value]... [-openings FILE] [-no-swap] [-ponder] [-quiet]"
                " [-log FILE] ENGINE\n";
+}
+
+// The start positions of an openings file; false when it cannot be read, holds a FEN the
+// engines cannot play from, or holds none.
+bool read_openings(const std::string& file, std::vector<std::string>& fens) {
+  std::ifstream in(file);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+    if (check_fen(line) != FEN_OK) {
+      std::cerr << "no playable FEN: " << line << "\n";
+      return false;
+    }
+    fens.push_back(line);
+  }
+  return !fens.empty();
 }
 
 }  // namespace
@@ -394,8 +417,9 @@ int main(int argc, char* argv[]) {
   int games = 2;
   TimeControl tc;
   std::string tc_text = "1+0.01";
-  std::vector<std::string> options;
-  bool ponder = false, quiet = false;
+  std::vector<std::string> options, engine_options[2];
+  std::string openings_file;
+  bool ponder = false, quiet = false, swap_colours = true;
   std::ofstream log_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -410,6 +434,12 @@ int main(int argc, char* argv[]) {
       tc_text = argv[++i];
     else if (a == "-option" && has_value)
       options.push_back(argv[++i]);
+    else if ((a == "-option1" || a == "-option2") && has_value)
+      engine_options[a == "-option2"].push_back(argv[++i]);
+    else if (a == "-openings" && has_value)
+      openings_file = argv[++i];
+    else if (a == "-no-swap")
+      swap_colours = false;
     else if (a == "-log" && has_value) {
       log_file.open(argv[++i]);
       if (!log_file) {
@@ -436,10 +466,20 @@ int main(int argc, char* argv[]) {
   signal(SIGPIPE, SIG_IGN);
   build_bitboards();
   init_position_tables();
+  std::vector<std::string> openings(BenchPositions, BenchPositions + 16);
+  if (!openings_file.empty()) {
+    openings.clear();
+    if (!read_openings(openings_file, openings)) {
+      std::cerr << "cannot use the openings of " << openings_file << "\n";
+      return 2;
+    }
+  }
 
   Engine engines[2];
   for (int i = 0; i < 2; ++i) {
-    if (!engines[i].start(paths[i]) || !handshake(engines[i], options)) {
+    std::vector<std::string> own = options;
+    own.insert(own.end(), engine_options[i].begin(), engine_options[i].end());
+    if (!engines[i].start(paths[i]) || !handshake(engines[i], own)) {
       std::cerr << "engine " << i + 1 << " (" << paths[i] << ") did not start\n";
       return 2;
     }
@@ -447,10 +487,10 @@ int main(int argc, char* argv[]) {
 
   Tally tally;
   for (int g = 0; g < games; ++g) {
-    // Each opening twice, the engines swapping colours.
-    const int white = g % 2;
-    Game game(tc, ponder, &engines[white], &engines[1 - white], tally,
-              BenchPositions[(g / 2) % 16]);
+    // Each opening twice, the engines swapping colours (or once, engine 1 White).
+    const int white = swap_colours ? g % 2 : 0;
+    const size_t opening = size_t(swap_colours ? g / 2 : g) % openings.size();
+    Game game(tc, ponder, &engines[white], &engines[1 - white], tally, openings[opening]);
     game.number = g + 1;
     const Outcome outcome = game.play();
     game.end_ponder(WHITE);

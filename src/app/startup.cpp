@@ -16,6 +16,9 @@
 //                      the owning search thread only / the owning search thread only
 //   Threads, Signals   start_pool, here / command thread, thread 0, helpers, timer through
 //                      the pool's operations (atomics and state locks) / the same threads
+//   Endgame tables     nothing at start-up; opened by the command loop ("SyzygyPath")
+//                      between searches and by thread 0 when a search ends / every search
+//                      thread (win/draw/loss), thread 0's driver at the root
 //   Output lock,       static init / set_search_output (tests) / command loop and search
 //   search output      threads
 #include "app/startup.h"

@@ -78,9 +78,19 @@ UciOption make_spin(const OptionTable& table, int32_t def, int32_t min, int32_t 
   return o;
 }
 
+// The process table: the engine's options, and those of the tablebases when the build has
+// their library.
+OptionTable make_process_table() {
+  OptionTable table = make_option_table(processor_count());
+#ifdef HALCYRA_SYZYGY
+  add_tablebase_options(table);
+#endif
+  return table;
+}
+
 }  // namespace
 
-OptionTable Options = make_option_table(processor_count());
+OptionTable Options = make_process_table();
 
 UciOption& option(const char* name) {
   const auto found = Options.find(name);
@@ -156,6 +166,13 @@ OptionTable make_option_table(int processors) {
   o.emplace(OPTION_CHESS960, make_check(o, false));
   o.emplace(OPTION_ANALYSE_MODE, make_check(o, false));
   return o;
+}
+
+void add_tablebase_options(OptionTable& o) {
+  o.emplace(OPTION_SYZYGY_PATH, make_string(o, "<empty>"));
+  o.emplace(OPTION_SYZYGY_PROBE_DEPTH, make_spin(o, 1, 1, PLY_LIMIT));
+  o.emplace(OPTION_SYZYGY_50_MOVE_RULE, make_check(o, true));
+  o.emplace(OPTION_SYZYGY_PROBE_LIMIT, make_spin(o, 7, 0, 7));
 }
 
 std::string option_listing(const OptionTable& table) {

@@ -62,6 +62,11 @@ constexpr char OPTION_EMERGENCY_MOVE_TIME[] = "Emergency Move Time";
 constexpr char OPTION_MINIMUM_THINKING_TIME[] = "Minimum Thinking Time";
 constexpr char OPTION_CHESS960[] = "UCI_Chess960";
 constexpr char OPTION_ANALYSE_MODE[] = "UCI_AnalyseMode";
+// Declared only in a build with the tablebase library.
+constexpr char OPTION_SYZYGY_PATH[] = "SyzygyPath";
+constexpr char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
+constexpr char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
+constexpr char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
 
 // The option of a name from the list above. A name that is not in the table is a
 // programming error: checked builds stop on an assertion; plain builds read a blank option
@@ -76,6 +81,10 @@ int processor_count();
 // A fresh table of all options in declaration order; the processor count sets the defaults
 // of "Threads" and "Min Split Depth".
 OptionTable make_option_table(int processors);
+
+// Adds the four tablebase options after the others (a build with the tablebase library
+// declares them in the process table).
+void add_tablebase_options(OptionTable& table);
 
 // The options in declaration order, for the "uci" listing: one line per option, each
 // beginning with a line feed ("\noption name ... type ..."), no final line feed.

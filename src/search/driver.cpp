@@ -20,6 +20,7 @@
 #include "search/search.h"
 #include "search/time_manager.h"
 #include "search/transposition_table.h"
+#include "tablebase/tablebase.h"
 #include "threads/thread_pool.h"
 
 SearchLimits SearchLimitsInForce;
@@ -112,6 +113,35 @@ void build_candidates(const Position& pos, const SearchMoves& moves) {
     if (!restrict || moves.count(sm.move)) RootCandidates.add(sm.move);
 }
 
+// A root position in the tables keeps only the moves of the best result, ordered by the
+// tables (the quickest win first, the longest defence first), and shows the tables' score.
+// A win keeps only its moves of the least distance to zeroing: each of them brings the next
+// capture, pawn move or mate nearer, so no repetition and no fifty-move draw can come
+// between, whatever the search believes.
+void rank_root_by_tables(const Position& pos) {
+  Root.tablebase_score = VALUE_NONE;
+  RootMoveRank ranks[MOVE_LIST_SIZE];
+  const int count = RootCandidates.count;
+  for (int i = 0; i < count; ++i) ranks[i] = {RootCandidates.list[i].pv[0], ROOT_LOSS, 0};
+  if (tablebase_largest() == 0 ||
+      !rank_root_moves(pos, ranks, count, TablebaseInSearch.fifty_move_rule))
+    return;
+  TablebaseHits += uint64_t(count);
+  int best = ROOT_LOSS;
+  for (int i = 0; i < count; ++i) best = std::max(best, ranks[i].rank);
+  // Wins by the shortest way to the next capture or pawn move; losses by the longest.
+  const int order = best >= ROOT_CURSED_WIN ? 1 : best <= ROOT_BLESSED_LOSS ? -1 : 0;
+  std::stable_sort(ranks, ranks + count, [order](const RootMoveRank& a, const RootMoveRank& b) {
+    return a.rank != b.rank ? a.rank > b.rank : order * a.dtz < order * b.dtz;
+  });
+  RootCandidates.clear();
+  for (int i = 0; i < count && ranks[i].rank == best; ++i)
+    if (best != ROOT_WIN || ranks[i].dtz == ranks[0].dtz) RootCandidates.add(ranks[i].move);
+  Root.tablebase_score = best == ROOT_WIN    ? VALUE_TABLEBASE_WIN
+                         : best == ROOT_LOSS ? -VALUE_TABLEBASE_WIN
+                                             : VALUE_DRAW;
+}
+
 // Everything begin_search does before the hand-over, on the calling thread.
 void prepare_search(const Position& pos, const SearchLimits& limits, const SearchMoves& moves) {
   copy_root(pos);
@@ -119,6 +149,8 @@ void prepare_search(const Position& pos, const SearchLimits& limits, const Searc
   Settings = read_settings();
   load_eval_weights(pos.side());
   build_candidates(RootPosition, moves);
+  tablebase_search_begins();
+  rank_root_by_tables(RootPosition);
   Signals.stop_at_ponderhit = false;
   Signals.on_first_root_move = false;
   Signals.stop = false;
@@ -230,6 +262,9 @@ void drive_search(bool alone) {
 
   // 9. The answer: the best root move, and the move expected in reply to ponder on.
   print_best_move(root);
+
+  // 10. Tables named while the search ran are opened now that no thread probes.
+  tablebase_search_ends(search_output());
 }
 
 }  // namespace

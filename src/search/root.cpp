@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/time_manager.h"
 #include "search/transposition_table.h"
+#include "tablebase/tablebase.h"
 #include "threads/thread_pool.h"
 
 RootCandidateList RootCandidates;
@@ -57,6 +58,12 @@ std::string pv_text(const RootCandidate& c, bool chess960) {
   return text;
 }
 
+// " tbhits N" while tables are loaded, nothing otherwise.
+std::string tablebase_hits_text() {
+  if (tablebase_largest() == 0) return "";
+  return " tbhits " + std::to_string(TablebaseHits.load(std::memory_order_relaxed));
+}
+
 // One "info" line per line of the search: the lines searched at this depth so far show the
 // new score, the others their previous iteration's.
 void print_info_lines(const Position& root, int depth, Value alpha, Value beta) {
@@ -69,13 +76,15 @@ void print_info_lines(const Position& root, int depth, Value alpha, Value beta) 
     if (depth == 1 && !updated) continue;
     const RootCandidate& c = RootCandidates.list[i];
     const Value v = updated ? c.score : c.prev_score;
-    const std::string score = i == Root.line_index ? score_text(v, alpha, beta) : score_text(v);
+    std::string score = i == Root.line_index ? score_text(v, alpha, beta) : score_text(v);
+    if (Root.tablebase_score != VALUE_NONE && std::abs(v) < VALUE_MATE_BOUND)
+      score = score_text(Root.tablebase_score);
     write_line(search_output(), "info depth " + std::to_string(updated ? depth : depth - 1) +
                                     " seldepth " + std::to_string(deepest_ply_of_search()) +
                                     " score " + score + " nodes " + std::to_string(nodes) +
-                                    " nps " + std::to_string(nps) + " time " + std::to_string(t) +
-                                    " multipv " + std::to_string(i + 1) + " pv" +
-                                    pv_text(c, root.is_chess960()));
+                                    " nps " + std::to_string(nps) + tablebase_hits_text() +
+                                    " time " + std::to_string(t) + " multipv " +
+                                    std::to_string(i + 1) + " pv" + pv_text(c, root.is_chess960()));
   }
 }
 

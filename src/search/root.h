@@ -52,6 +52,9 @@ struct RootState {
   int thread_count = 1;  // threads taking part, for the selective depth
   bool use_log = false;
   std::string log_file;
+  // The endgame tables' score of the root position, shown in place of the search's own
+  // unless the search finds a mate; VALUE_NONE when the root is not in the tables.
+  Value tablebase_score = VALUE_NONE;
 };
 
 extern RootState Root;

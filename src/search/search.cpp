@@ -20,6 +20,7 @@
 #include "search/search_tables.h"
 #include "search/time_manager.h"
 #include "search/transposition_table.h"
+#include "tablebase/tablebase.h"
 #include "threads/thread_pool.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr Depth THREAT_CHECK_DEPTH = 10;  // a threat caused by a reduced move: 
 constexpr Depth PROBCUT_DEPTH = RAZORING_DEPTH + 2;
 constexpr Depth PROBCUT_REDUCTION = 8;
 constexpr Value PROBCUT_MARGIN = 200;
+// A table value holds whatever the depth: it is stored as if searched this much deeper.
+constexpr Depth TABLEBASE_DEPTH_BONUS = 6 * DEPTH_PER_PLY;
 constexpr Depth PV_DEEPENING_DEPTH = 10;
 constexpr Depth NON_PV_DEEPENING_DEPTH = 16;
 constexpr Value INNER_DEEPENING_MARGIN = 256;
@@ -440,6 +443,29 @@ Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value e
   return best_value;
 }
 
+// The endgame tables' value of a node just after a capture or a pawn move, when the tables
+// hold it and the bound it gives settles the window: a win as a lower bound (a mate found
+// later scores higher), a loss as an upper bound, a draw exactly. Stored in the table.
+bool tablebase_cut(const Position& pos, const SearchFrame* fr, Key key, Value alpha, Value beta,
+                   Depth depth, Value& v) {
+  TableResult result;
+  if (depth < TablebaseInSearch.probe_depth || pos.rule50() != 0 || pos.castling_rights() ||
+      popcount(pos.pieces()) > TablebaseInSearch.probe_limit || !probe_win_draw_loss(pos, result))
+    return false;
+  TablebaseHits.fetch_add(1, std::memory_order_relaxed);
+  v = result == TABLE_WIN    ? VALUE_TABLEBASE_WIN - fr->ply
+      : result == TABLE_LOSS ? -VALUE_TABLEBASE_WIN + fr->ply
+                             : VALUE_DRAW;
+  const Bound bound = result == TABLE_WIN    ? BOUND_LOWER
+                      : result == TABLE_LOSS ? BOUND_UPPER
+                                             : BOUND_EXACT;
+  if (bound == BOUND_LOWER ? v < beta : bound == BOUND_UPPER ? v > alpha : false) return false;
+  Transpositions.store(key, to_table_value(v, fr->ply), bound,
+                       std::min<Depth>(depth + TABLEBASE_DEPTH_BONUS, PLY_LIMIT * DEPTH_PER_PLY),
+                       NO_MOVE, fr->eval, fr->eval_margin);
+  return true;
+}
+
 template <NodeType NT>
 Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth) {
   constexpr bool PV_NODE = NT != NODE_NON_PV;
@@ -531,6 +557,12 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   if (last != NULL_MOVE && last != NO_MOVE && (fr - 1)->eval != VALUE_NONE &&
       fr->eval != VALUE_NONE && pos.captured_type() == NO_PIECE_TYPE && kind_of(last) == NORMAL)
     History.raise_gain(pos.piece_on(to_square(last)), to_square(last), -(fr - 1)->eval - fr->eval);
+
+  // 6b. Endgame tables, once the last move has made the position one of theirs.
+  if (!ROOT_NODE && TablebaseInSearch.probe_limit && ml.excluded_move == NO_MOVE) {
+    Value v;
+    if (tablebase_cut(pos, fr, key, alpha, beta, depth, v)) return v;
+  }
 
   if (!PV_NODE) {
     const bool beta_is_plain = std::abs(beta) < VALUE_MATE_BOUND;

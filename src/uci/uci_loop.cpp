@@ -20,6 +20,7 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "search/driver.h"
+#include "tablebase/tablebase.h"
 #include "threads/thread_pool.h"
 #include "uci/identity.h"
 
@@ -57,6 +58,11 @@ void write_text(std::ostream& out, const std::string& text) {
 // waits for comes after the table is ready and no game clock pays for it. During a search
 // the driver applies them when the next search starts.
 void apply_table_option(const std::string& name, std::ostream& out) {
+  // New tables wait for the end of a running search on their own.
+  if (tablebases_supported() && name == OPTION_SYZYGY_PATH) {
+    tablebase_path_changed(option_text(OPTION_SYZYGY_PATH), out);
+    return;
+  }
   if (main_search_running()) return;
   if (name == OPTION_HASH) {
     const int megabytes = option_value(OPTION_HASH);

@@ -50,7 +50,15 @@ option name Emergency Move Time type spin default 70 min 0 max 5000
 option name Minimum Thinking Time type spin default 20 min 0 max 5000
 option name UCI_Chess960 type check default false
 option name UCI_AnalyseMode type check default false
-uciok
+)"
+#ifdef HALCYRA_SYZYGY
+                              R"(option name SyzygyPath type string default <empty>
+option name SyzygyProbeDepth type spin default 1 min 1 max 100
+option name Syzygy50MoveRule type check default true
+option name SyzygyProbeLimit type spin default 7 min 0 max 7
+)"
+#endif
+                              R"(uciok
 )";
 
 const char* const START_BOARD = R"(

@@ -6,7 +6,7 @@
 #
 # Fails with one line per offending include, and for a folder that has no layer yet.
 
-set(LAYERS core position movegen endgame eval book+log threads search bench uci app)
+set(LAYERS core position movegen endgame eval book+log+tablebase threads search bench uci app)
 
 if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "SOURCE_DIR must name the source tree, got '${SOURCE_DIR}'")
