@@ -53,6 +53,11 @@ class MoveSelector {
 
   // The next move, or NO_MOVE once every stage is exhausted.
   Move pick_next();
+  // Whether the child table entry of the move just served was already asked for, as it is
+  // for the captures of a capture stage when they were scored.
+  bool served_child_prefetched() const {
+    return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES;
+  }
 
  private:
   void enter_next_stage();

@@ -319,8 +319,10 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     }
 
     // 7. Null-window nodes test legality only now, after the cheap pruning. The child's
-    //    table entry starts loading first.
-    Transpositions.prefetch(pos.key_after(m));
+    //    table entry starts loading first, unless the selector asked for it when it scored
+    //    the captures (at a split point another thread may have moved it on since).
+    if (AtSplit || !ml.selector->served_child_prefetched())
+      Transpositions.prefetch(pos.key_after(m));
     if (!PV_NODE && !AtSplit && !pos.is_legal(m, ml.ctx.pinned)) {
       --ml.move_count;
       continue;
@@ -731,12 +733,18 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
   }
 
   // 6. Captures (and near the horizon quiet checks), or the evasions.
+  //    The check context waits for the first move: many quiet leaves have none.
   MoveSelector selector(pos, table_move, depth, History, to_square((fr - 1)->current_move));
-  const CheckContext ctx = pos.make_check_context();
+  CheckContext ctx;
+  bool has_ctx = false;
   PositionState st;
 
   // 7. Move loop.
   for (Move m; best_value < beta && (m = selector.pick_next()) != NO_MOVE;) {
+    if (!has_ctx) {
+      ctx = pos.make_check_context();
+      has_ctx = true;
+    }
     const bool checks_king = pos.gives_check(m, ctx);
 
     // 7.1 Futility: a capture that cannot lift the optimistic value to beta, and, below
@@ -769,9 +777,10 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       continue;
     }
 
-    // 7.4 The child's table entry starts loading first; legality only now, after the cheap
-    //     tests; then the move's own search.
-    Transpositions.prefetch(pos.key_after(m));
+    // 7.4 The child's table entry starts loading first (captures had theirs asked for when
+    //     they were scored); legality only now, after the cheap tests; then the move's own
+    //     search.
+    if (!selector.served_child_prefetched()) Transpositions.prefetch(pos.key_after(m));
     if (!pos.is_legal(m, ctx.pinned)) continue;
     fr->current_move = m;
     pos.make_move(m, st, ctx, checks_king);
