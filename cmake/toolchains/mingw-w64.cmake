@@ -14,3 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The test suite needs GoogleTest built for Windows; these builds make the engine and tools.
 set(HALCYRA_TESTS OFF CACHE BOOL "Build the test suite")
+# CTest runs the Windows test executable under Wine where it is installed.
+find_program(HALCYRA_WINE wine)
+if(HALCYRA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${HALCYRA_WINE})
+endif()
