@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "bench/benchmark.h"
+#include "core/platform.h"
 #include "uci/identity.h"
 #include "uci/uci_loop.h"
 
@@ -23,6 +24,7 @@ void print_usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  prepare_standard_streams();
   start_engine();
 
   // The identification line comes first in every mode, before any command is read.

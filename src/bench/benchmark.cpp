@@ -143,6 +143,10 @@ int run_benchmark(const std::vector<std::string>& args, std::ostream& report) {
   return 0;
 }
 
-int64_t nodes_per_second(int64_t nodes, int32_t elapsed_ms) {
-  return elapsed_ms > 0 ? static_cast<int64_t>(nodes / (0.001 * elapsed_ms)) : nodes;
+// Integer arithmetic gives the same figure on every processor: a 32-bit x87 build computes
+// nodes / (0.001 * ms) in extended precision and truncates 2000 to 1999. Splitting the
+// quotient keeps nodes * 1000 from overflowing.
+int64_t nodes_per_second(int64_t nodes, int64_t elapsed_ms) {
+  if (elapsed_ms <= 0) return nodes;
+  return nodes / elapsed_ms * MS_PER_SECOND + nodes % elapsed_ms * MS_PER_SECOND / elapsed_ms;
 }

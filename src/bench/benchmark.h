@@ -19,4 +19,4 @@ int run_benchmark(const std::vector<std::string>& args, std::ostream& report);
 
 // Nodes per second of a total counted in elapsed_ms; the total itself when no millisecond
 // has passed.
-int64_t nodes_per_second(int64_t nodes, int32_t elapsed_ms);
+int64_t nodes_per_second(int64_t nodes, int64_t elapsed_ms);

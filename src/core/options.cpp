@@ -6,9 +6,9 @@
 #include <cassert>
 #include <cctype>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
+#include "core/platform.h"
 #include "core/types.h"
 
 namespace {
@@ -128,10 +128,7 @@ bool OptionNameLess::operator()(const std::string& a, const std::string& b) cons
   });
 }
 
-int processor_count() {
-  const unsigned reported = std::thread::hardware_concurrency();  // 0 when unknown
-  return static_cast<int>(std::clamp<unsigned>(reported, 1, MAX_PROCESSORS));
-}
+int processor_count() { return std::clamp(available_processors(), 1, MAX_PROCESSORS); }
 
 OptionTable make_option_table(int processors) {
   const int cpus = std::clamp(processors, 1, MAX_PROCESSORS);

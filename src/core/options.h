@@ -76,7 +76,7 @@ UciOption& option(const char* name);
 inline int option_value(const char* name) { return option(name).value(); }
 inline const std::string& option_text(const char* name) { return option(name).text(); }
 
-// Logical processors as the OS reports them, at least 1 and at most 32.
+// Logical processors this process may run on (its affinity mask), at least 1 and at most 32.
 int processor_count();
 // A fresh table of all options in declaration order; the processor count sets the defaults
 // of "Threads" and "Min Split Depth".

@@ -11,10 +11,12 @@ bool can_help(const SearchThread& t, const SearchThread& master) {
   return used == 0 || t.split_stack[used - 1].helpers[master.index];
 }
 
+// The master never helps itself: a search run alone on a thread outside the pool (think)
+// would otherwise find its own idle record free and try to split at every node.
 bool any_helper_free(const SearchThread& master) {
   const int active = Threads.active_count;
   for (int i = 0; i < active; ++i)
-    if (can_help(Threads.threads[i], master)) return true;
+    if (i != master.index && can_help(Threads.threads[i], master)) return true;
   return false;
 }
 

@@ -10,10 +10,12 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/benchmark.h"
 #include "bench/perft.h"
 #include "core/clock.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "core/platform.h"
 #include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "eval/trace.h"
@@ -206,7 +208,7 @@ void CommandLoop::count_perft(std::istream& words) {
   // A count finished within the clock's resolution has no measurable rate; the count itself
   // is shown then, which is what it would be over one second. The rate is written in
   // 64 bits, since a fast count can exceed the 32-bit range.
-  const int64_t rate = elapsed > 0 ? static_cast<int64_t>(nodes / (elapsed * 0.001)) : nodes;
+  const int64_t rate = nodes_per_second(nodes, elapsed);
   std::ostringstream text;
   text << "\nNodes " << nodes << "\nTime (ms) " << elapsed << "\nNodes/second " << rate;
   write_line(out, text.str());
@@ -229,7 +231,9 @@ void uci_loop(std::istream& in, std::ostream& out) {
   CommandLoop loop(out);
   std::string line;
   // The end of input, or a failed read, counts as "quit": a running search ends first.
-  while (std::getline(in, line))
+  // Lines may end in LF, CR LF or CR, whatever the GUI's system writes.
+  LineReader reader(in);
+  while (reader.next(line))
     if (!loop.execute(line)) break;
   stop_search();
   set_search_output(previous_output);

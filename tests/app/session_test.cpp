@@ -7,10 +7,10 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/engine_process.h"
+#include "core/options.h"
 #include "position/position.h"
 
 namespace {
@@ -205,10 +205,9 @@ std::string repeated(const std::string& piece, size_t size) {
   return text;
 }
 
-std::string thread_default() {
-  const unsigned cpus = std::thread::hardware_concurrency();
-  return std::to_string(std::clamp(cpus, 1u, 32u));
-}
+// The processors of this process's affinity mask, which the engine started from here
+// inherits.
+std::string thread_default() { return std::to_string(processor_count()); }
 
 // Replaces every "{NAME}" or "{NAME:argument}" by its text; the long texts first, so that
 // they can stand inside an argument.

@@ -253,10 +253,14 @@ TEST_F(BookFiles, EntriesPastFourGigabytesAreFound) {
     std::ofstream out(file, std::ios::binary);
     ASSERT_TRUE(out);
   }
+#if defined(_WIN32)
+  GTEST_SKIP() << "no sparse files here";
+#else
   std::filesystem::resize_file(file, empty_entries * BOOK_ENTRY_SIZE, error);
   struct stat info;
   if (error || stat(file.c_str(), &info) != 0 || info.st_blocks > 64)
     GTEST_SKIP() << "no sparse files here";
+#endif
   {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     out << book_entry_bytes(book_entry(START_FEN, "d2d4", 1));
@@ -271,10 +275,15 @@ TEST_F(BookFiles, EntriesPastFourGigabytesAreFound) {
 
 TEST_F(BookFiles, UnusableNamesGiveNoMoveAndNoMessage) {
   const std::string good = write_book("good.bin", {book_entry(START_FEN, "e2e4", 1)});
+  std::filesystem::create_directory(path("directory.bin"));
+#if defined(_WIN32)
+  // Windows has no named pipes in the file system; NUL is its null device.
+  const std::string names[] = {path("missing.bin"), path("directory.bin"), "NUL", ""};
+#else
   const std::string fifo = path("fifo.bin");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::filesystem::create_directory(path("directory.bin"));
   const std::string names[] = {path("missing.bin"), path("directory.bin"), fifo, "/dev/null", ""};
+#endif
 
   Book book;
   for (const std::string& name : names) {
@@ -294,6 +303,9 @@ TEST_F(BookFiles, UnusableNamesGiveNoMoveAndNoMessage) {
 // On Linux, files under /proc are regular files whose end cannot be sought.
 TEST_F(BookFiles, FileWithoutReadableSizeGivesOneInfoLine) {
   const std::string unsized = "/proc/self/status";
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Linux file system";  // under Wine the file is there, but sized
+#endif
   if (!std::filesystem::is_regular_file(unsized)) GTEST_SKIP() << "no " << unsized;
   const std::string good = write_book("good.bin", {book_entry(START_FEN, "e2e4", 1)});
   Book book;

@@ -4,7 +4,15 @@
 #include "threads/thread_pool.h"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -83,22 +91,41 @@ void hand_over(bool ponder) {
   start_main_search();
 }
 
+// Windows sleeps whole milliseconds: a shorter sleep there returns at once, and the poll
+// would keep a processor busy while the idle tests measure processor time.
+#if defined(_WIN32)
+constexpr std::chrono::microseconds POLL_PERIOD{1000};
+#else
+constexpr std::chrono::microseconds POLL_PERIOD{100};
+#endif
+
 bool ends_within(int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (main_search_running()) {
     if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(POLL_PERIOD);
   }
   return true;
 }
 
 // Processor time of the whole process, user and system, in ms.
+#if defined(_WIN32)
+double cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto ticks = [](const FILETIME& t) {  // 100 ns each
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 1e4;
+}
+#else
 double cpu_ms() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
+#endif
 
 class ThreadedPool : public ::testing::Test {
  protected:
