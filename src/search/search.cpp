@@ -86,8 +86,8 @@ void count_nodes(const Position& pos) {
   a.until_check = NODE_CHECK_INTERVAL;
   // Like the clock, the node limit lets the first iteration finish.
   if (total_counted() >= NodeLimit.load(std::memory_order_relaxed) &&
-      Clock.first_iteration_done.load(std::memory_order_relaxed))
-    Signals.stop = true;
+      Clock.first_iteration_done.load(std::memory_order_relaxed) && !Signals.stop)
+    request_stop(STOP_LIMIT_REACHED);
 }
 
 // The node-limit bookkeeping follows the thread from one position to another without
