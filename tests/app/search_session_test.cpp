@@ -314,28 +314,37 @@ class OneProcessor {
 // is the one large allocation of the process, so its address space shows the new table:
 // each round doubles "Hash", and the address space grows by at least three quarters of the
 // difference, whether the old storage is given back at once or (under a sanitizer) later.
+// The race is widest with large tables. A sanitizer's allocator may place the largest table
+// in address space it took back, so its builds stop one round earlier.
 TEST(ThreadedHashAfterBestmove, IsResizedBeforeReadyok) {
+#ifdef HALCYRA_SANITIZED
+  const long sizes_mb[] = {64, 128, 256};
+#else
   const long sizes_mb[] = {64, 128, 256, 512};
-  long previous_mb = 32;  // the default
-  Gui gui;
-  std::string line;
-  gui.send("isready");
-  ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
-  const OneProcessor shared(gui.pid());
-  long previous_kb = address_space_kb(gui.pid());
-  ASSERT_GT(previous_kb, 0);
-  for (const long megabytes : sizes_mb) {
-    gui.send("go depth 2");
-    ASSERT_NE(gui.best_move(), "") << megabytes;
-    gui.send("setoption name Hash value " + std::to_string(megabytes) + "\nisready");
+#endif
+  constexpr int SESSIONS = 3;
+  for (int session = 0; session < SESSIONS; ++session) {
+    long previous_mb = 32;  // the default
+    Gui gui;
+    std::string line;
+    gui.send("isready");
     ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
-    const long kb = address_space_kb(gui.pid());
-    EXPECT_GE(kb - previous_kb, (megabytes - previous_mb) * 1024 * 3 / 4)
-        << "Hash " << megabytes << " was not in place at readyok";
-    previous_kb = kb;
-    previous_mb = megabytes;
+    const OneProcessor shared(gui.pid());
+    long previous_kb = address_space_kb(gui.pid());
+    ASSERT_GT(previous_kb, 0);
+    for (const long megabytes : sizes_mb) {
+      gui.send("go depth 2");
+      ASSERT_NE(gui.best_move(), "") << megabytes;
+      gui.send("setoption name Hash value " + std::to_string(megabytes) + "\nisready");
+      ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
+      const long kb = address_space_kb(gui.pid());
+      EXPECT_GE(kb - previous_kb, (megabytes - previous_mb) * 1024 * 3 / 4)
+          << "Hash " << megabytes << " was not in place at readyok";
+      previous_kb = kb;
+      previous_mb = megabytes;
+    }
+    EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
   }
-  EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
 }
 
 // The thread options of a session. min_split_depth 0 keeps the default, which on a machine
