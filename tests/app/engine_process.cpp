@@ -43,6 +43,13 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args) {
   std::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return;
+  // The argument list is made before the fork: the child of a process with other threads
+  // may not allocate, since another thread may have held the allocator's lock at the fork
+  // (under AddressSanitizer such a child hung before it could start the engine).
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(HALCYRA_BINARY));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid = fork();
   if (pid == 0) {
     dup2(in_pipe[0], STDIN_FILENO);
@@ -50,10 +57,6 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args) {
     dup2(err_pipe[1], STDERR_FILENO);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(HALCYRA_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(HALCYRA_BINARY, argv.data());
     _exit(127);
   }
