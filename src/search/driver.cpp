@@ -10,6 +10,7 @@
 #include "book/polyglot_book.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "log/search_log.h"
 #include "movegen/movegen.h"
@@ -260,6 +261,12 @@ bool resize_table(int megabytes) { return Transpositions.resize(megabytes); }
 void clear_table() {
   Transpositions.clear();
   clear_pending = false;
+}
+
+void prepare_next_search() {
+  Transpositions.commit_pages();
+  const int threads = std::clamp(option_value(OPTION_THREADS), 1, MAX_SEARCH_THREADS);
+  for (int i = 1; i < threads; ++i) allocate_eval_tables(i);
 }
 
 Move probe_book(const Position& root) {

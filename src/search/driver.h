@@ -34,6 +34,10 @@ uint64_t last_search_nodes();
 bool resize_table(int megabytes);
 // Empties the table. Only while no search runs.
 void clear_table();
+// Does now what the next search would otherwise pay for on its clock: commits the table's
+// remaining pages and makes the evaluation tables of the helpers that "Threads" asks for.
+// Only while no search runs ("isready").
+void prepare_next_search();
 
 // The opening book's move for the root position, NO_MOVE when it has none.
 Move probe_book(const Position& root);

@@ -255,8 +255,9 @@ void deepening_loop(Position& root) {
       } while (std::abs(best_value) < VALUE_DECISIVE);
     }
 
-    // From here the clock and the node limit may end the search: it has a searched move.
-    Clock.first_iteration_done = true;
+    // From here the clock and the node limit may end the search: it has a searched move. The
+    // timer learns it at once, so that a limit that falls before its next poll is met.
+    if (!Clock.first_iteration_done.exchange(true)) wake_timer();
 
     // 2.3 The weakened choice is made once the iteration of its level is done.
     if (Root.skill_limited && depth == Root.skill_level + 1) skill_choice = pick_weaker_move_now();

@@ -4,6 +4,7 @@
 #include "threads/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -57,10 +58,17 @@ void search_driver_loop(SearchThread& self) {
   }
 }
 
-// The timer: polls the clock once per armed period. The poll runs under the timer's lock,
-// and every re-arming takes that lock and restarts the wait, so a poll never runs for a
-// period that has been replaced.
+// The timer: polls the clock once per armed period, and at the search's hard deadline when
+// that comes sooner, so that a fixed move time or a hard limit is met to the millisecond
+// whatever the period. The deadline is a reading of the monotonic millisecond clock, which
+// counts whole milliseconds of the steady clock: waiting until that moment of the steady
+// clock wakes the timer at the first reading that shows it. The poll runs under the
+// timer's lock, and every re-arming (or "ponderhit", after which the clock counts) takes
+// that lock and restarts the wait, so a poll never runs for a period that has been
+// replaced.
 void watch_clock(SearchThread& self) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
   std::unique_lock<std::mutex> held(self.state_lock);
   while (!self.exit_requested) {
     const int period = Threads.timer_period_ms;
@@ -68,7 +76,10 @@ void watch_clock(SearchThread& self) {
       self.wake_event.wait(held);
       continue;
     }
-    if (self.wake_event.wait_for(held, period)) continue;  // re-armed or told to exit
+    steady_clock::time_point poll_at = steady_clock::now() + milliseconds(period);
+    const int64_t deadline = entries.clock_deadline ? entries.clock_deadline() : 0;
+    if (deadline > 0) poll_at = std::min(poll_at, steady_clock::time_point(milliseconds(deadline)));
+    if (self.wake_event.wait_until(held, poll_at)) continue;  // re-armed or told to exit
     if (entries.poll_clock) entries.poll_clock();
   }
 }
@@ -202,6 +213,8 @@ void arm_timer(int period_ms) {
   timer.wake_event.signal();
 }
 
+void wake_timer() { wake(timer_thread()); }
+
 void set_active_count(int n) {
   n = std::clamp(n, 1, MAX_SEARCH_THREADS);
   Threads.active_count = n;
@@ -263,12 +276,18 @@ void park_until_stop() {
 
 void ponderhit() {
   SearchThread& t0 = main_thread();
-  std::unique_lock<std::mutex> held(t0.state_lock);
-  if (Signals.ponder) Signals.ponderhit_received = true;
-  Signals.ponder = false;
-  if (!Signals.stop_at_ponderhit || t0.sleep_requested) return;
-  raise_stop(STOP_BY_GUI);
-  wait_until_main_sleeps(held);
+  {
+    std::unique_lock<std::mutex> held(t0.state_lock);
+    if (Signals.ponder) Signals.ponderhit_received = true;
+    Signals.ponder = false;
+    if (Signals.stop_at_ponderhit && !t0.sleep_requested) {
+      raise_stop(STOP_BY_GUI);
+      wait_until_main_sleeps(held);
+      return;
+    }
+  }
+  // The clock counts from now on.
+  wake_timer();
 }
 
 void request_stop(StopCause cause) {

@@ -85,6 +85,9 @@ struct PoolEntryPoints {
   void (*run_search)() = nullptr;                       // thread 0, once per hand-over
   void (*split_point_search)(SearchThread&) = nullptr;  // at the thread's active split point
   void (*poll_clock)() = nullptr;                       // the timer, once per period
+  // The moment, in milliseconds of the monotonic clock, at which the running search's hard
+  // time limit falls, 0 for none: the timer polls then too, not only once per period.
+  int64_t (*clock_deadline)() = nullptr;
 };
 
 // The pool: 33 thread records (search threads 0 to 31, the timer 32), created once at
@@ -122,6 +125,9 @@ void wake(SearchThread& thread);
 // arm_timer returns, no poll of the previous period runs any more, so the last poll of one
 // search can never judge the next.
 void arm_timer(int period_ms);
+// The timer works out its next poll again: the search's deadline may have come nearer
+// (its first iteration has ended, or a "ponderhit" has come).
+void wake_timer();
 // How many threads take part in the next search: helpers below n get their evaluation
 // tables and stay awake; the others are sent to sleep, and the call returns once none of
 // them still works at a split point.

@@ -99,6 +99,9 @@ bool CommandLoop::execute(const std::string& line) {
     setup_states = std::make_shared<SetupStates>();
     position.set_from_fen(START_FEN, false);
   } else if (command == "isready") {
+    // Ready means ready to search at full speed: what the first search would pay for is
+    // done first (a GUI sends "isready" after its options and before its first "go").
+    if (!main_search_running()) prepare_next_search();
     write_line(out, "readyok");
   } else if (command == "position") {
     set_position(words);

@@ -347,6 +347,54 @@ TEST(ThreadedHashAfterBestmove, IsResizedBeforeReadyok) {
   }
 }
 
+// "go movetime M" answers at M, not at the timer's next period: with M = 1950 a poll every
+// 100 ms came 50 ms late. Only the order of magnitude is asserted (the machine may be busy);
+// the precision itself is measured by the reply-time tool.
+class ThreadedMovetime : public ::testing::TestWithParam<int> {};
+
+TEST_P(ThreadedMovetime, AnswersAtTheMoveTimeNotAtTheNextPoll) {
+  constexpr int MOVETIME_MS = 1950;
+  constexpr int LATE_MS = 30;
+  Gui gui;
+  std::string line;
+  gui.send("setoption name Threads value " + std::to_string(GetParam()));
+  gui.send("position fen " + std::string(BenchPositions[1]));
+  gui.send("isready");
+  ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
+  const auto sent = std::chrono::steady_clock::now();
+  gui.send("go movetime " + std::to_string(MOVETIME_MS));
+  ASSERT_NE(gui.best_move(MOVETIME_MS + REPLY_MS), "");
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+          .count();
+  EXPECT_GE(took, MOVETIME_MS);
+  EXPECT_LT(took, MOVETIME_MS + LATE_MS);
+  EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadedMovetime, ::testing::Values(1, 4));
+
+// The resident memory of a process in kB, from the kernel's account.
+long resident_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// "readyok" means that the first search pays for nothing the engine could do before: the
+// table's pages are committed by then, so the process holds the whole table.
+TEST(TablePages, AreCommittedByReadyok) {
+  constexpr long HASH_MB = 128;
+  Gui gui;
+  std::string line;
+  gui.send("setoption name Hash value " + std::to_string(HASH_MB));
+  gui.send("isready");
+  ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
+  EXPECT_GE(resident_kb(gui.pid()), HASH_MB * 1024);
+  EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
+}
+
 // The thread options of a session. min_split_depth 0 keeps the default, which on a machine
 // of 8 or more processors is the largest (7 plies): a depth-7 search then splits at the root
 // only. With 4, nodes split at every depth from 4 plies up, so that stop, cut-offs and
