@@ -395,6 +395,48 @@ TEST(TablePages, AreCommittedByReadyok) {
   EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
 }
 
+// A search stopped after it found a new best move in an iteration it did not finish: the
+// last "info" line printed must still begin with the move played. One thread and a node
+// limit make the stop fall at the same node every time; in these two searches the limit
+// falls after the second move of the start position's tenth iteration (g1f3) has beaten
+// d2d4, and after f5d3 has beaten d6a6 at the fifth.
+struct StoppedAfterNewBestCase {
+  const char* fen;
+  int nodes;
+  const char* best;
+};
+
+void PrintTo(const StoppedAfterNewBestCase& c, std::ostream* os) { *os << c.best; }
+
+class StoppedAfterNewBest : public ::testing::TestWithParam<StoppedAfterNewBestCase> {};
+
+TEST_P(StoppedAfterNewBest, LastLineShowsTheMovePlayed) {
+  const StoppedAfterNewBestCase& c = GetParam();
+  Gui gui;
+  gui.send("setoption name Threads value 1");
+  gui.send("setoption name Hash value 16");
+  gui.send("position fen " + std::string(c.fen));
+  gui.send("go nodes " + std::to_string(c.nodes));
+  std::string line, last_pv_line;
+  while (gui.wait_for("", line, REPLY_MS) && line.rfind("bestmove", 0) != 0)
+    if (line.rfind("info depth", 0) == 0 && line.find(" pv ") != std::string::npos)
+      last_pv_line = line;
+  ASSERT_EQ(line.rfind("bestmove ", 0), 0u) << line;
+  EXPECT_EQ(line.substr(9, line.find(' ', 9) - 9), c.best) << "another search than expected";
+  const size_t pv = last_pv_line.find(" pv ");
+  ASSERT_NE(pv, std::string::npos);
+  EXPECT_EQ(last_pv_line.substr(pv + 4, std::string(c.best).size() + 1), std::string(c.best) + " ")
+      << last_pv_line;
+  EXPECT_NE(last_pv_line.find(" score "), std::string::npos) << last_pv_line;
+  EXPECT_NE(last_pv_line.find(" multipv 1 "), std::string::npos) << last_pv_line;
+  EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, StoppedAfterNewBest,
+    ::testing::Values(StoppedAfterNewBestCase{BenchPositions[0], 48221, "g1f3"},
+                      StoppedAfterNewBestCase{BenchPositions[3], 15333, "f5d3"}));
+
 // The thread options of a session. min_split_depth 0 keeps the default, which on a machine
 // of 8 or more processors is the largest (7 plies): a depth-7 search then splits at the root
 // only. With 4, nodes split at every depth from 4 plies up, so that stop, cut-offs and
