@@ -263,6 +263,8 @@ void clear_table() {
   clear_pending = false;
 }
 
+void commit_table_in_background() { Transpositions.commit_in_background(); }
+
 void prepare_next_search() {
   Transpositions.commit_pages();
   const int threads = std::clamp(option_value(OPTION_THREADS), 1, MAX_SEARCH_THREADS);

@@ -34,6 +34,9 @@ uint64_t last_search_nodes();
 bool resize_table(int megabytes);
 // Empties the table. Only while no search runs.
 void clear_table();
+// Starts committing the table's pages in the background ("uci", a new "Hash"), so that the
+// "isready" that follows has little left to do.
+void commit_table_in_background();
 // Does now what the next search would otherwise pay for on its clock: commits the table's
 // remaining pages and makes the evaluation tables of the helpers that "Threads" asks for.
 // Only while no search runs ("isready").

@@ -93,7 +93,8 @@ bool TranspositionTable::resize(int megabytes) {
   // slots.
   clusters_ = reinterpret_cast<TranspositionCluster*>(start);
   cluster_count_ = static_cast<uint32_t>(count);
-  start_commit();
+  chunk_count_ = (size_t(count) + CLUSTERS_PER_CHUNK - 1) / CLUSTERS_PER_CHUNK;
+  next_chunk_ = 0;
   return true;
 }
 
@@ -128,9 +129,8 @@ bool TranspositionTable::commit_next_chunk() {
   return true;
 }
 
-void TranspositionTable::start_commit() {
-  chunk_count_ = (size_t(cluster_count_) + CLUSTERS_PER_CHUNK - 1) / CLUSTERS_PER_CHUNK;
-  next_chunk_ = 0;
+void TranspositionTable::commit_in_background() {
+  if (committer_.joinable() || next_chunk_ >= chunk_count_) return;
   try {
     committer_ = std::thread([this] {
       lower_to_idle_priority();

@@ -48,11 +48,12 @@ static_assert(sizeof(TranspositionCluster) == 64, "a cluster fills one cache lin
 //
 // Page commit: the system hands out a new table's pages only when they are first written,
 // and a search that writes them pays a page fault for each (tens of milliseconds for the
-// first short search with a table of 128 MB). So after every resize a background thread of
-// the lowest priority touches every page, one 2 MB chunk at a time: an atomic add of zero
-// to one word per page, which commits the page and leaves any entry intact, so it may go on
-// during a search. commit_pages() does what is left on the calling thread; stop_commit()
-// ends the background thread within one chunk.
+// first short search with a table of 128 MB). Committing touches every page, one 2 MB chunk
+// at a time: an atomic add of zero to one word per page, which commits the page and leaves
+// any entry intact, so that it may go on during a search. commit_in_background() hands the
+// chunks to a thread of the lowest priority, commit_pages() does what is left on the calling
+// thread, stop_commit() ends the background thread within one chunk. A resize leaves the
+// new pages uncommitted; clear() commits them all.
 class TranspositionTable {
  public:
   TranspositionTable() = default;
@@ -65,6 +66,8 @@ class TranspositionTable {
   bool resize(int megabytes);
   // Empties every slot.
   void clear();
+  // Starts committing the pages on a background thread, unless one runs or none is left.
+  void commit_in_background();
   // Commits the pages that the background thread has not reached yet, on the calling thread.
   void commit_pages();
   // Ends the background commit (before the storage goes, and at exit).
@@ -95,7 +98,6 @@ class TranspositionTable {
 
   // Touches the pages of the next chunk not taken yet; false when none is left.
   bool commit_next_chunk();
-  void start_commit();
 
   TranspositionCluster* clusters_ = nullptr;
   void* storage_ = nullptr;  // the allocation that clusters_ lies in
