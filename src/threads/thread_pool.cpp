@@ -70,6 +70,7 @@ void watch_clock(SearchThread& self) {
   using std::chrono::milliseconds;
   using std::chrono::steady_clock;
   std::unique_lock<std::mutex> held(self.state_lock);
+  int64_t polled_deadline = 0;  // a deadline is polled once, even on a clock of another scale
   while (!self.exit_requested) {
     const int period = Threads.timer_period_ms;
     if (period == 0) {
@@ -78,8 +79,11 @@ void watch_clock(SearchThread& self) {
     }
     steady_clock::time_point poll_at = steady_clock::now() + milliseconds(period);
     const int64_t deadline = entries.clock_deadline ? entries.clock_deadline() : 0;
-    if (deadline > 0) poll_at = std::min(poll_at, steady_clock::time_point(milliseconds(deadline)));
+    const bool at_deadline = deadline > 0 && deadline != polled_deadline &&
+                             steady_clock::time_point(milliseconds(deadline)) < poll_at;
+    if (at_deadline) poll_at = steady_clock::time_point(milliseconds(deadline));
     if (self.wake_event.wait_until(held, poll_at)) continue;  // re-armed or told to exit
+    if (at_deadline) polled_deadline = deadline;
     if (entries.poll_clock) entries.poll_clock();
   }
 }
