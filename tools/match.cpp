@@ -16,6 +16,8 @@
 // wrong one with "stop" (the time to stop the ponder search counts on the mover's clock).
 // -log writes one line per reply: game, ply, side, the "go" sent (or "ponderhit"), the time
 // the reply took and the clock left after it.
+// Besides results and losses on time it counts the replies whose "bestmove" is not the first
+// move of the last "info" line of the first principal variation.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -219,7 +221,28 @@ struct Tally {
   int64_t longest_reply_ms = 0;
   int ponderhits = 0;
   int ponder_misses = 0;
+  // Replies whose "bestmove" is not the first move of the last line the engine printed for
+  // its first principal variation (a GUI shows that line as the engine's plan), and replies
+  // that came without any such line.
+  int pv_mismatches = 0;
+  int without_pv = 0;
 };
+
+// The first move of an "info" line's principal variation when the line belongs to the
+// first one ("multipv 1", or no multipv word); empty otherwise.
+std::string first_pv_move(const std::string& line) {
+  std::istringstream words(line);
+  std::string word, first;
+  if (!(words >> word) || word != "info") return "";
+  while (words >> word) {
+    if (word == "multipv" && words >> word && word != "1") return "";
+    if (word == "pv") {
+      words >> first;
+      return first;
+    }
+  }
+  return "";
+}
 
 // A pondering engine: the move it ponders on, or empty.
 struct PonderState {
@@ -304,8 +327,13 @@ struct Game {
       e.send(last_go);
     }
     const auto deadline = start + std::chrono::milliseconds(clock[side] + HANG_GRACE_MS);
-    std::string line;
-    const bool answered = e.wait_for("bestmove", line, deadline);
+    std::string line, shown;
+    bool answered = false;
+    while (!answered && e.read_line(line, deadline)) {
+      answered = line.rfind("bestmove", 0) == 0;
+      const std::string first = first_pv_move(line);
+      if (!first.empty()) shown = first;
+    }
     used = ms_since(start);
     if (!answered) return false;
     std::istringstream words(line);
@@ -313,6 +341,10 @@ struct Game {
     words >> word >> best;
     ponder_move.clear();
     if (words >> word && word == "ponder") words >> ponder_move;
+    if (shown.empty())
+      ++tally.without_pv;
+    else if (shown != best)
+      ++tally.pv_mismatches;
     return true;
   }
 
@@ -523,7 +555,9 @@ int main(int argc, char* argv[]) {
             << "Worst overrun (ms): " << tally.worst_overrun_ms << "\n"
             << "Average time per move (ms): "
             << (tally.moves ? double(tally.used_ms) / double(tally.moves) : 0.0) << "\n"
-            << "Longest reply (ms): " << tally.longest_reply_ms << "\n";
+            << "Longest reply (ms): " << tally.longest_reply_ms << "\n"
+            << "Bestmove not the first move of the last PV: " << tally.pv_mismatches
+            << " (replies without a PV line: " << tally.without_pv << ")\n";
   if (ponder)
     std::cout << "Ponderhits: " << tally.ponderhits << ", ponder misses: " << tally.ponder_misses
               << "\n";

@@ -63,7 +63,7 @@ void start_engine() {
   //    tables exist before any command is read; then the pool's threads start, running
   //    the search driver, the split-point search and the clock poll.
   allocate_eval_tables(0);
-  start_pool(PoolEntryPoints{&run_search, &split_point_search, &poll_clock});
+  start_pool(PoolEntryPoints{&run_search, &split_point_search, &poll_clock, &clock_deadline});
 }
 
 void stop_engine() {

@@ -10,6 +10,7 @@
 #include "book/polyglot_book.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "eval/eval_tables.h"
 #include "eval/eval_weights.h"
 #include "log/search_log.h"
 #include "movegen/movegen.h"
@@ -260,7 +261,10 @@ void drive_search(bool alone) {
   //    search whose ponderhit came first answers at once).
   if (!alone && (limits.infinite || limits.ponder)) park_until_stop();
 
-  // 9. The answer: the best root move, and the move expected in reply to ponder on.
+  // 9. The answer: the best root move, and the move expected in reply to ponder on. From
+  //    here on the engine is idle for the commands that follow "bestmove": a table resize
+  //    or "eval" right after it runs at once.
+  search_answered();
   print_best_move(root);
 
   // 10. Tables named while the search ran are opened now that no thread probes.
@@ -294,8 +298,14 @@ void clear_table() {
   clear_pending = false;
 }
 
+void commit_table_in_background() { Transpositions.commit_in_background(); }
+
+void prepare_next_search() {
+  Transpositions.commit_pages();
+  const int threads = std::clamp(option_value(OPTION_THREADS), 1, MAX_SEARCH_THREADS);
+  for (int i = 1; i < threads; ++i) allocate_eval_tables(i);
+}
+
 Move probe_book(const Position& root) {
   return find_book_move(root, Settings.book_file, Settings.best_book_move);
 }
-
-void request_search_stop() { request_stop(); }

@@ -34,10 +34,13 @@ uint64_t last_search_nodes();
 bool resize_table(int megabytes);
 // Empties the table. Only while no search runs.
 void clear_table();
+// Starts committing the table's pages in the background ("uci", a new "Hash"), so that the
+// "isready" that follows has little left to do.
+void commit_table_in_background();
+// Does now what the next search would otherwise pay for on its clock: commits the table's
+// remaining pages and makes the evaluation tables of the helpers that "Threads" asks for.
+// Only while no search runs ("isready").
+void prepare_next_search();
 
 // The opening book's move for the root position, NO_MOVE when it has none.
 Move probe_book(const Position& root);
-
-// The search has decided to end: it stops, or while it ponders it holds its result until
-// "ponderhit".
-void request_search_stop();

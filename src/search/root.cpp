@@ -52,6 +52,10 @@ int deepest_ply_of_search() {
   return deepest;
 }
 
+// The first move of the last line printed for the first principal variation in this
+// search, NO_MOVE before the first.
+Move last_shown_move = NO_MOVE;
+
 std::string pv_text(const RootCandidate& c, bool chess960) {
   std::string text;
   for (int i = 0; c.pv[i] != NO_MOVE; ++i) text += " " + uci_move_text(c.pv[i], chess960);
@@ -64,28 +68,53 @@ std::string tablebase_hits_text() {
   return " tbhits " + std::to_string(TablebaseHits.load(std::memory_order_relaxed));
 }
 
-// One "info" line per line of the search: the lines searched at this depth so far show the
-// new score, the others their previous iteration's.
-void print_info_lines(const Position& root, int depth, Value alpha, Value beta) {
+// A root in the tables shows the tables' score unless the search found a mate.
+std::string shown_score(Value v, const std::string& searched) {
+  if (Root.tablebase_score != VALUE_NONE && std::abs(v) < VALUE_MATE_BOUND)
+    return score_text(Root.tablebase_score);
+  return searched;
+}
+
+// One "info" line: depth, selective depth, score, the search's nodes, the table hits and the
+// time, and the candidate's principal variation.
+void print_info_line(const Position& root, const RootCandidate& c, int depth,
+                     const std::string& score, int multipv) {
   const int64_t t = elapsed_ms();
   const uint64_t nodes = root.nodes;
   const uint64_t nps = t > 0 ? nodes * 1000 / uint64_t(t) : 0;
+  write_line(search_output(), "info depth " + std::to_string(depth) + " seldepth " +
+                                  std::to_string(deepest_ply_of_search()) + " score " + score +
+                                  " nodes " + std::to_string(nodes) + " nps " +
+                                  std::to_string(nps) + tablebase_hits_text() + " time " +
+                                  std::to_string(t) + " multipv " + std::to_string(multipv) +
+                                  " pv" + pv_text(c, root.is_chess960()));
+  if (multipv == 1) last_shown_move = c.pv[0];
+}
+
+// One "info" line per line of the search: the lines searched at this depth so far show the
+// new score, the others their previous iteration's.
+void print_info_lines(const Position& root, int depth, Value alpha, Value beta) {
   const int lines = std::min(Root.requested_lines, RootCandidates.count);
   for (int i = 0; i < lines; ++i) {
     const bool updated = i <= Root.line_index;
     if (depth == 1 && !updated) continue;
     const RootCandidate& c = RootCandidates.list[i];
     const Value v = updated ? c.score : c.prev_score;
-    std::string score = i == Root.line_index ? score_text(v, alpha, beta) : score_text(v);
-    if (Root.tablebase_score != VALUE_NONE && std::abs(v) < VALUE_MATE_BOUND)
-      score = score_text(Root.tablebase_score);
-    write_line(search_output(), "info depth " + std::to_string(updated ? depth : depth - 1) +
-                                    " seldepth " + std::to_string(deepest_ply_of_search()) +
-                                    " score " + score + " nodes " + std::to_string(nodes) +
-                                    " nps " + std::to_string(nps) + tablebase_hits_text() +
-                                    " time " + std::to_string(t) + " multipv " +
-                                    std::to_string(i + 1) + " pv" + pv_text(c, root.is_chess960()));
+    const std::string score =
+        shown_score(v, i == Root.line_index ? score_text(v, alpha, beta) : score_text(v));
+    print_info_line(root, c, updated ? depth : depth - 1, score, i + 1);
   }
+}
+
+// Before "bestmove": when the search stopped after it had found a new best move, the last
+// line printed shows another move than the one played (or none was printed). The GUI shows
+// the last line as the engine's plan, so the move played gets a line of its own, at the
+// depth where it was found, with the bound word when its score lies outside the window of
+// that search. A move that has no score yet (stopped inside its first search) gets none.
+void show_move_played(const Position& root, int depth, Value alpha, Value beta) {
+  const RootCandidate& c = RootCandidates.list[0];
+  if (RootCandidates.count == 0 || c.pv[0] == last_shown_move || c.score == -VALUE_INFINITE) return;
+  print_info_line(root, c, depth, shown_score(c.score, score_text(c.score, alpha, beta)), 1);
 }
 
 // The process-wide generator of the weakened play, stirred by the clock on every use.
@@ -222,10 +251,14 @@ void deepening_loop(Position& root) {
   Move skill_choice = NO_MOVE;
   const SearchLimits& limits = SearchLimitsInForce;
   AspirationWindow window{-VALUE_INFINITE, VALUE_INFINITE, -VALUE_INFINITE};
+  AspirationWindow first_line_window = window;
+  int last_depth = 1;
+  last_shown_move = NO_MOVE;
 
   // 2. One iteration per depth, in plies.
   for (int depth = 1;
        !Signals.stop && depth <= PLY_LIMIT && (!limits.depth || depth <= limits.depth); ++depth) {
+    last_depth = depth;
     // 2.1 Scores of the last iteration, for the aspiration windows and the skill choice.
     for (int i = 0; i < RootCandidates.count; ++i)
       RootCandidates.list[i].prev_score = RootCandidates.list[i].score;
@@ -247,6 +280,7 @@ void deepening_loop(Position& root) {
       do {
         best_value = search_root(root, frames + ROOT_FRAME, window.alpha, window.beta,
                                  depth * DEPTH_PER_PLY);
+        if (Root.line_index == 0) first_line_window = window;
         RootCandidates.sort(Root.line_index, RootCandidates.count);
         const bool exact = window.alpha < best_value && best_value < window.beta;
         if (Root.line_index > 0 && exact) RootCandidates.sort(0, Root.line_index);
@@ -264,8 +298,9 @@ void deepening_loop(Position& root) {
       } while (std::abs(best_value) < VALUE_DECISIVE);
     }
 
-    // From here the clock and the node limit may end the search: it has a searched move.
-    Clock.first_iteration_done = true;
+    // From here the clock and the node limit may end the search: it has a searched move. The
+    // timer learns it at once, so that a limit that falls before its next poll is met.
+    if (!Clock.first_iteration_done.exchange(true)) wake_timer();
 
     // 2.3 The weakened choice is made once the iteration of its level is done.
     if (Root.skill_limited && depth == Root.skill_level + 1) skill_choice = pick_weaker_move_now();
@@ -291,11 +326,14 @@ void deepening_loop(Position& root) {
           ((best_move_stable && root.captured_type() != NO_PIECE_TYPE) ||
            e > available * EASY_MOVE_SHARE_PERCENT / 100))
         stop = best_move_is_easy(root, frames, depth, best_value);
-      if (stop) request_search_stop();
+      if (stop) request_stop(STOP_TIME_UP);
     }
   }
 
-  // 3. The weakened choice replaces the best move, if the search reached it.
+  // 3. The move played has the last line printed for the first principal variation; the
+  //    weakened choice replaces the best move, if the search reached it, without a line.
+  if (!Root.skill_limited)
+    show_move_played(root, last_depth, first_line_window.alpha, first_line_window.beta);
   if (Root.skill_limited) {
     if (skill_choice == NO_MOVE) skill_choice = pick_weaker_move_now();
     RootCandidate* chosen = RootCandidates.find(skill_choice);

@@ -182,6 +182,18 @@ void add_instability_time(int changes, int previous_changes) {
       instability_time(changes, previous_changes, Clock.optimum_time.load()));
 }
 
+int64_t clock_deadline() {
+  if (!Clock.running.load() || !Clock.first_iteration_done.load() || Signals.ponder.load() ||
+      Signals.stop.load())
+    return 0;
+  // One millisecond more than the limit: the reading of the start was rounded down, so the
+  // limit is then surely used up, by at most a millisecond too much.
+  const int64_t start = Clock.start.load();
+  if (Clock.managed.load()) return start + Clock.maximum_time.load() - HARD_LIMIT_MARGIN + 1;
+  if (Clock.movetime.load() > 0) return start + Clock.movetime.load() + 1;
+  return 0;
+}
+
 void poll_clock() {
   // 1. Only a running search that has finished its first iteration is judged, and never
   //    while it ponders: the budget starts to count at "ponderhit".
@@ -194,8 +206,8 @@ void poll_clock() {
     const bool first_move_overdue = Signals.on_first_root_move.load() &&
                                     !Signals.root_failed_low.load() && e > available_time();
     if (e > Clock.maximum_time.load() - HARD_LIMIT_MARGIN || first_move_overdue)
-      Signals.stop = true;
+      request_stop(STOP_TIME_UP);
   } else if (Clock.movetime.load() > 0 && e >= Clock.movetime.load()) {
-    Signals.stop = true;
+    request_stop(STOP_TIME_UP);
   }
 }

@@ -75,3 +75,7 @@ void add_instability_time(int changes, int previous_changes);
 
 // The timer's poll: raises stop when the running search is out of time.
 void poll_clock();
+// The reading of the clock at which the next poll would find the running search past its
+// hard limit or its fixed move time, 0 when no poll could stop it yet (no search, depth 1
+// unfinished, pondering, stopped, or no such limit).
+int64_t clock_deadline();

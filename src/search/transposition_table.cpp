@@ -1,10 +1,14 @@
 // Transposition table.
 #include "search/transposition_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -19,6 +23,20 @@ constexpr uintptr_t CLUSTER_ALIGNMENT = 64;
 // back them with 2 MB pages: a probe then rarely misses the address-translation cache,
 // which with 4 KB pages costs a page walk on nearly every probe of a big table.
 constexpr uintptr_t LARGE_PAGE_BYTES = uintptr_t(2) << 20;
+// The page commit touches one word per small page, a large page's worth at a time.
+constexpr size_t SMALL_PAGE_BYTES = 4096;
+constexpr size_t COMMIT_CHUNK_BYTES = LARGE_PAGE_BYTES;
+constexpr size_t CLUSTERS_PER_PAGE = SMALL_PAGE_BYTES / sizeof(TranspositionCluster);
+constexpr size_t CLUSTERS_PER_CHUNK = COMMIT_CHUNK_BYTES / sizeof(TranspositionCluster);
+
+// The background committer runs only on a processor that has nothing else to do, so that
+// it never slows down start-up or a search.
+void lower_to_idle_priority() {
+#if defined(__linux__) && defined(SCHED_IDLE)
+  const sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+#endif
+}
 
 TranspositionEntry load_entry(const TranspositionCluster& c, int i) {
   const uint64_t words[2] = {c.words[2 * i].load(std::memory_order_relaxed),
@@ -44,13 +62,17 @@ uint32_t key_of_word(uint64_t word) {
 
 }  // namespace
 
-TranspositionTable::~TranspositionTable() { std::free(storage_); }
+TranspositionTable::~TranspositionTable() {
+  stop_commit();
+  std::free(storage_);
+}
 
 bool TranspositionTable::resize(int megabytes) {
   const uint64_t budget = uint64_t(megabytes > 0 ? megabytes : 0) * BYTES_PER_MEGABYTE;
   uint64_t count = MIN_CLUSTERS;
   while (2 * count * sizeof(TranspositionCluster) <= budget) count *= 2;
   if (count == cluster_count_) return true;
+  stop_commit();
 
   // calloc hands out zeroed pages that the system commits only when they are first
   // written, so a large table costs little until the search fills it. The extra space lets
@@ -71,13 +93,53 @@ bool TranspositionTable::resize(int megabytes) {
   // slots.
   clusters_ = reinterpret_cast<TranspositionCluster*>(start);
   cluster_count_ = static_cast<uint32_t>(count);
+  chunk_count_ = (size_t(count) + CLUSTERS_PER_CHUNK - 1) / CLUSTERS_PER_CHUNK;
+  next_chunk_ = 0;
   return true;
 }
 
 void TranspositionTable::clear() {
+  // Writing every slot commits every page: the background commit has nothing left to do.
+  stop_commit();
+  next_chunk_ = chunk_count_;
   if (clusters_)
     std::memset(static_cast<void*>(clusters_), 0,
                 size_t(cluster_count_) * sizeof(TranspositionCluster));
+}
+
+void TranspositionTable::commit_pages() {
+  while (commit_next_chunk()) {
+  }
+}
+
+void TranspositionTable::stop_commit() {
+  if (!committer_.joinable()) return;
+  commit_stopping_ = true;
+  committer_.join();
+  commit_stopping_ = false;
+}
+
+bool TranspositionTable::commit_next_chunk() {
+  const size_t chunk = next_chunk_.fetch_add(1);
+  if (chunk >= chunk_count_) return false;
+  const size_t first = chunk * CLUSTERS_PER_CHUNK;
+  const size_t last = std::min<size_t>(first + CLUSTERS_PER_CHUNK, cluster_count_);
+  for (size_t c = first; c < last; c += CLUSTERS_PER_PAGE)
+    clusters_[c].words[0].fetch_add(0, std::memory_order_relaxed);
+  return true;
+}
+
+void TranspositionTable::commit_in_background() {
+  if (committer_.joinable() || next_chunk_ >= chunk_count_) return;
+  try {
+    committer_ = std::thread([this] {
+      lower_to_idle_priority();
+      while (!commit_stopping_ && commit_next_chunk()) {
+      }
+    });
+  } catch (const std::system_error&) {
+    // Without a thread the pages are committed by commit_pages, or by the search.
+  }
 }
 
 bool TranspositionTable::probe(Key key, TranspositionEntry& entry) const {

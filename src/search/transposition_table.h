@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "core/types.h"
 
@@ -43,6 +45,15 @@ static_assert(sizeof(TranspositionCluster) == 64, "a cluster fills one cache lin
 // entry inside. Replacement: a matching or empty slot is reused; otherwise the entry of an
 // older generation that is not exact goes first, then the shallowest (the earlier on ties).
 // resize, clear and next_generation run only while no search thread uses the table.
+//
+// Page commit: the system hands out a new table's pages only when they are first written,
+// and a search that writes them pays a page fault for each (tens of milliseconds for the
+// first short search with a table of 128 MB). Committing touches every page, one 2 MB chunk
+// at a time: an atomic add of zero to one word per page, which commits the page and leaves
+// any entry intact, so that it may go on during a search. commit_in_background() hands the
+// chunks to a thread of the lowest priority, commit_pages() does what is left on the calling
+// thread, stop_commit() ends the background thread within one chunk. A resize leaves the
+// new pages uncommitted; clear() commits them all.
 class TranspositionTable {
  public:
   TranspositionTable() = default;
@@ -55,6 +66,12 @@ class TranspositionTable {
   bool resize(int megabytes);
   // Empties every slot.
   void clear();
+  // Starts committing the pages on a background thread, unless one runs or none is left.
+  void commit_in_background();
+  // Commits the pages that the background thread has not reached yet, on the calling thread.
+  void commit_pages();
+  // Ends the background commit (before the storage goes, and at exit).
+  void stop_commit();
   void next_generation() { generation_ = static_cast<uint8_t>(generation_ + 1); }
 
   // Copies the key's entry into entry (one copy per probe); false when there is none.
@@ -79,10 +96,18 @@ class TranspositionTable {
     return clusters_ + (static_cast<uint32_t>(key) & (cluster_count_ - 1));
   }
 
+  // Touches the pages of the next chunk not taken yet; false when none is left.
+  bool commit_next_chunk();
+
   TranspositionCluster* clusters_ = nullptr;
   void* storage_ = nullptr;  // the allocation that clusters_ lies in
   uint32_t cluster_count_ = 0;
   uint8_t generation_ = 0;
+  // The background commit: chunks are taken in order by whoever commits next.
+  std::thread committer_;
+  std::atomic<bool> commit_stopping_{false};
+  std::atomic<size_t> next_chunk_{0};
+  size_t chunk_count_ = 0;
 };
 
 extern TranspositionTable Transpositions;

@@ -34,6 +34,13 @@ void WakeEvent::wait(std::unique_lock<std::mutex>& held) {
   signalled_ = false;
 }
 
+bool WakeEvent::wait_until(std::unique_lock<std::mutex>& held,
+                           std::chrono::steady_clock::time_point t) {
+  const bool set = condition_.wait_until(held, t, [this] { return signalled_; });
+  signalled_ = false;
+  return set;
+}
+
 bool WakeEvent::wait_for(std::unique_lock<std::mutex>& held, int ms) {
   const bool set =
       condition_.wait_for(held, std::chrono::milliseconds(ms), [this] { return signalled_; });

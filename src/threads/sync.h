@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -42,6 +43,8 @@ class WakeEvent {
   void wait(std::unique_lock<std::mutex>& held);
   // As wait, but gives up after ms milliseconds; returns whether the event was set.
   bool wait_for(std::unique_lock<std::mutex>& held, int ms);
+  // As wait, but gives up at the given moment; returns whether the event was set.
+  bool wait_until(std::unique_lock<std::mutex>& held, std::chrono::steady_clock::time_point t);
   // Drops a signal nobody consumed; only while no thread uses the event.
   void reset() { signalled_ = false; }
 

@@ -4,6 +4,7 @@
 #include "threads/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -19,8 +20,8 @@ namespace {
 
 PoolEntryPoints entries;
 bool pool_running = false;  // touched only by the thread that starts and stops the pool
-// Whether the running search was handed over as a ponder search; under thread 0's lock.
-bool began_pondering = false;
+// From the hand-over of a search to the moment its "bestmove" is about to be written.
+std::atomic<bool> answer_pending{false};
 
 SearchThread& main_thread() { return Threads.threads[0]; }
 SearchThread& timer_thread() { return Threads.threads[TIMER_THREAD]; }
@@ -53,21 +54,36 @@ void search_driver_loop(SearchThread& self) {
     held.unlock();
     if (self.exit_requested) return;
     if (entries.run_search) entries.run_search();
+    answer_pending = false;  // for a search body that answers nothing
   }
 }
 
-// The timer: polls the clock once per armed period. The poll runs under the timer's lock,
-// and every re-arming takes that lock and restarts the wait, so a poll never runs for a
-// period that has been replaced.
+// The timer: polls the clock once per armed period, and at the search's hard deadline when
+// that comes sooner, so that a fixed move time or a hard limit is met to the millisecond
+// whatever the period. The deadline is a reading of the monotonic millisecond clock, which
+// counts whole milliseconds of the steady clock: waiting until that moment of the steady
+// clock wakes the timer at the first reading that shows it. The poll runs under the
+// timer's lock, and every re-arming (or "ponderhit", after which the clock counts) takes
+// that lock and restarts the wait, so a poll never runs for a period that has been
+// replaced.
 void watch_clock(SearchThread& self) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
   std::unique_lock<std::mutex> held(self.state_lock);
+  int64_t polled_deadline = 0;  // a deadline is polled once, even on a clock of another scale
   while (!self.exit_requested) {
-    const int period = self.deepest_ply;
+    const int period = Threads.timer_period_ms;
     if (period == 0) {
       self.wake_event.wait(held);
       continue;
     }
-    if (self.wake_event.wait_for(held, period)) continue;  // re-armed or told to exit
+    steady_clock::time_point poll_at = steady_clock::now() + milliseconds(period);
+    const int64_t deadline = entries.clock_deadline ? entries.clock_deadline() : 0;
+    const bool at_deadline = deadline > 0 && deadline != polled_deadline &&
+                             steady_clock::time_point(milliseconds(deadline)) < poll_at;
+    if (at_deadline) poll_at = steady_clock::time_point(milliseconds(deadline));
+    if (self.wake_event.wait_until(held, poll_at)) continue;  // re-armed or told to exit
+    if (at_deadline) polled_deadline = deadline;
     if (entries.poll_clock) entries.poll_clock();
   }
 }
@@ -78,7 +94,67 @@ void thread_main(SearchThread* self) {
   else if (self->index == TIMER_THREAD)
     watch_clock(*self);
   else
-    helper_loop(*self, nullptr);
+    helper_loop(*self);
+}
+
+// Raises the flags of a decision to end the search; the caller holds thread 0's state lock.
+void raise_stop(StopCause cause) {
+  switch (cause) {
+    case STOP_BY_GUI:
+      Signals.answer_now = true;
+      Signals.stop = true;
+      if (!main_thread().sleep_requested) main_thread().wake_event.signal();  // a parked search
+      break;
+    case STOP_TIME_UP:
+      if (Signals.ponder) {
+        Signals.stop_at_ponderhit = true;
+        break;
+      }
+      Signals.stop = true;
+      break;
+    case STOP_LIMIT_REACHED:
+      Signals.stop = true;
+      break;
+  }
+}
+
+// The split-point work of a thread: a helper's idle loop (own_split null), or a master's
+// wait at its own split point until its helpers are done. A thread whose searching flag is
+// set runs split_point_search at its active split point.
+void serve_split_points(SearchThread& self, SplitPoint* own_split) {
+  for (;;) {
+    // 1. Idle: asleep while the thread takes no part in the search, and with sleeping
+    //    threads also while it has no work. A master leaves once its helpers are done.
+    while (self.sleep_requested || self.exit_requested ||
+           (Threads.sleep_when_idle && !self.searching)) {
+      if (self.exit_requested) return;
+      std::unique_lock<std::mutex> held(self.state_lock);
+      if (own_split && !helpers_working(*own_split)) break;
+      if (self.sleep_requested || !self.searching) self.wake_event.wait(held);
+    }
+
+    // 2. Work at the split point the thread was booked for. A finishing helper always wakes
+    //    a sleeping master: the master may have tested the helpers' flags just before this
+    //    one was cleared, and an extra wake-up is harmless.
+    if (self.searching) {
+      SplitPoint* sp = self.active_split;
+      const int owner = sp->master_index;
+      if (entries.split_point_search)
+        entries.split_point_search(self);
+      else
+        sp->helpers[self.index] = false;
+      self.searching = false;
+      if (Threads.sleep_when_idle && owner != self.index) wake(Threads.threads[owner]);
+    }
+
+    // 3. A master whose helpers are done goes back to its node. Taking the split point's
+    //    lock once makes sure the last helper has let go of it.
+    if (own_split && !helpers_working(*own_split)) {
+      const std::lock_guard<SpinLock> held(own_split->lock);
+      return;
+    }
+    std::this_thread::yield();
+  }
 }
 
 }  // namespace
@@ -88,6 +164,7 @@ void start_pool(const PoolEntryPoints& entry_points) {
   entries = entry_points;
   Threads.active_count = 1;
   Threads.sleep_when_idle = false;
+  Threads.timer_period_ms = 0;
 
   // Thread 0 starts awake and raises its own sleep flag before it first sleeps; the others
   // start asleep.
@@ -136,9 +213,11 @@ void arm_timer(int period_ms) {
       period_ms <= 0 ? 0 : std::clamp(period_ms, TIMER_PERIOD_MIN_MS, TIMER_PERIOD_MAX_MS);
   SearchThread& timer = timer_thread();
   const std::lock_guard<std::mutex> held(timer.state_lock);
-  timer.deepest_ply = period;
+  Threads.timer_period_ms = period;
   timer.wake_event.signal();
 }
+
+void wake_timer() { wake(timer_thread()); }
 
 void set_active_count(int n) {
   n = std::clamp(n, 1, MAX_SEARCH_THREADS);
@@ -163,16 +242,18 @@ void start_main_search() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
   wait_until_main_sleeps(held);
-  began_pondering = Signals.ponder;
+  // The GUI's answers to the previous search (a late "stop" or "ponderhit") are forgotten.
+  Signals.answer_now = false;
+  Signals.ponderhit_received = false;
+  answer_pending = true;
   t0.sleep_requested = false;
   t0.wake_event.signal();
 }
 
 void stop_search() {
-  Signals.stop = true;
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
-  if (!t0.sleep_requested) t0.wake_event.signal();  // releases a parked search
+  raise_stop(STOP_BY_GUI);
   wait_until_main_sleeps(held);
 }
 
@@ -181,70 +262,52 @@ void wait_for_main_idle() {
   wait_until_main_sleeps(held);
 }
 
-bool main_search_running() { return !main_thread().sleep_requested; }
+bool main_search_running() { return answer_pending; }
 
-// The test of stop and ponder and the raising of stop_at_ponderhit happen under thread 0's
-// state lock, as does ponderhit's clearing of ponder and its test of stop_at_ponderhit: so
-// either ponderhit sees the raised flag and stops the search, or the search sees ponder
-// clear and does not park.
+void search_answered() { answer_pending = false; }
+
+// The test of answer_now and ponderhit_received and the raising of stop_at_ponderhit happen
+// under thread 0's state lock, as does ponderhit's raising of ponderhit_received and its
+// test of stop_at_ponderhit: so either ponderhit sees the raised flag and releases the
+// search, or the search sees the ponderhit and does not park.
 void park_until_stop() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
-  if (Signals.stop || (began_pondering && !Signals.ponder)) return;
+  if (Signals.answer_now || Signals.ponderhit_received) return;
   Signals.stop_at_ponderhit = true;
-  while (!Signals.stop) t0.wake_event.wait(held);
+  while (!Signals.answer_now) t0.wake_event.wait(held);
 }
 
 void ponderhit() {
   SearchThread& t0 = main_thread();
-  std::unique_lock<std::mutex> held(t0.state_lock);
-  Signals.ponder = false;
-  if (!Signals.stop_at_ponderhit || t0.sleep_requested) return;
-  Signals.stop = true;
-  t0.wake_event.signal();
-  wait_until_main_sleeps(held);
-}
-
-void request_stop() {
-  const std::lock_guard<std::mutex> held(main_thread().state_lock);
-  if (Signals.ponder)
-    Signals.stop_at_ponderhit = true;
-  else
-    Signals.stop = true;
-}
-
-void helper_loop(SearchThread& self, SplitPoint* master) {
-  for (;;) {
-    // 1. Idle: asleep while the thread takes no part in the search, and with sleeping
-    //    threads also while it has no work. A master leaves once its helpers are done.
-    while (self.sleep_requested || self.exit_requested ||
-           (Threads.sleep_when_idle && !self.searching)) {
-      if (self.exit_requested) return;
-      std::unique_lock<std::mutex> held(self.state_lock);
-      if (master && !helpers_working(*master)) break;
-      if (self.sleep_requested || !self.searching) self.wake_event.wait(held);
-    }
-
-    // 2. Work at the split point the thread was booked for. A finishing helper always wakes
-    //    a sleeping master: the master may have tested the helpers' flags just before this
-    //    one was cleared, and an extra wake-up is harmless.
-    if (self.searching) {
-      SplitPoint* sp = self.active_split;
-      const int owner = sp->master;
-      if (entries.split_point_search)
-        entries.split_point_search(self);
-      else
-        sp->helpers[self.index] = false;
-      self.searching = false;
-      if (Threads.sleep_when_idle && owner != self.index) wake(Threads.threads[owner]);
-    }
-
-    // 3. A master whose helpers are done goes back to its node. Taking the split point's
-    //    lock once makes sure the last helper has let go of it.
-    if (master && !helpers_working(*master)) {
-      const std::lock_guard<SpinLock> held(master->lock);
+  {
+    std::unique_lock<std::mutex> held(t0.state_lock);
+    if (Signals.ponder) Signals.ponderhit_received = true;
+    Signals.ponder = false;
+    if (Signals.stop_at_ponderhit && !t0.sleep_requested) {
+      raise_stop(STOP_BY_GUI);
+      wait_until_main_sleeps(held);
       return;
     }
-    std::this_thread::yield();
   }
+  // The clock counts from now on.
+  wake_timer();
+}
+
+void request_stop(StopCause cause) {
+  // Outside pondering a decision of the search itself only raises stop, without the lock:
+  // a search never starts pondering again, so no "ponderhit" can race with it, and the
+  // timer, which decides under its own state lock, never takes a second one.
+  if (cause == STOP_LIMIT_REACHED || (cause == STOP_TIME_UP && !Signals.ponder)) {
+    Signals.stop = true;
+    return;
+  }
+  const std::lock_guard<std::mutex> held(main_thread().state_lock);
+  raise_stop(cause);
+}
+
+void helper_loop(SearchThread& helper) { serve_split_points(helper, nullptr); }
+
+void wait_for_helpers(SearchThread& master, SplitPoint& own_split) {
+  serve_split_points(master, &own_split);
 }

@@ -68,7 +68,9 @@ void apply_table_option(const std::string& name, std::ostream& out) {
   if (main_search_running()) return;
   if (name == OPTION_HASH) {
     const int megabytes = option_value(OPTION_HASH);
-    if (!resize_table(megabytes))
+    if (resize_table(megabytes))
+      commit_table_in_background();
+    else
       write_line(out, "info string Hash of " + std::to_string(megabytes) +
                           " MB could not be allocated; the table keeps its size");
   } else if (name == OPTION_CLEAR_HASH && option_value(OPTION_CLEAR_HASH)) {
@@ -107,6 +109,9 @@ bool CommandLoop::execute(const std::string& line) {
     setup_states = std::make_shared<SetupStates>();
     position.set_from_fen(START_FEN, false);
   } else if (command == "isready") {
+    // Ready means ready to search at full speed: what the first search would pay for is
+    // done first (a GUI sends "isready" after its options and before its first "go").
+    if (!main_search_running()) prepare_next_search();
     write_line(out, "readyok");
   } else if (command == "position") {
     set_position(words);
@@ -124,6 +129,9 @@ bool CommandLoop::execute(const std::string& line) {
     print_keys();
   } else if (command == "uci") {
     print_uci_listing();
+    // A GUI follows "uci" with its options and "isready": the table's pages are committed
+    // meanwhile (not at start-up, which a process that only quits would pay for too).
+    if (!main_search_running()) commit_table_in_background();
   } else {
     write_line(out, "Unknown command: " + line);
   }

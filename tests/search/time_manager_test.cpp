@@ -265,6 +265,44 @@ TEST_F(ClockPoll, PonderingMovetimeAndAnEndedSearch) {
   EXPECT_FALSE(poll_after(1000000));
 }
 
+// The moment the timer must poll besides its period: the first reading at which a poll
+// finds a fixed move time or the hard limit used up, counting the start's rounding.
+TEST_F(ClockPoll, DeadlineIsTheFirstReadingPastTheLimit) {
+  SearchLimits fixed;
+  fixed.movetime = 50;
+  start_search_clock(fixed, TimeBudget{0, 0});
+  EXPECT_EQ(clock_deadline(), 0) << "depth 1 has not finished";
+  Clock.first_iteration_done = true;
+  EXPECT_EQ(clock_deadline(), fake_now + 51);
+  EXPECT_FALSE(poll_after(50 - 1));
+  EXPECT_TRUE(poll_after(1));
+  EXPECT_EQ(clock_deadline(), 0) << "stopped";
+
+  Signals.stop = false;
+  SearchLimits clock;
+  clock.time = 10000;
+  start_search_clock(clock, TimeBudget{1000, 3000});
+  Clock.first_iteration_done = true;
+  const int64_t hard = fake_now + 3000 - HARD_LIMIT_MARGIN;
+  EXPECT_EQ(clock_deadline(), hard + 1);
+  Signals.ponder = true;
+  EXPECT_EQ(clock_deadline(), 0) << "the clock does not count while pondering";
+  Signals.ponder = false;
+  EXPECT_FALSE(poll_after(hard - fake_now));
+  EXPECT_TRUE(poll_after(1));
+
+  Signals.stop = false;
+  SearchLimits depth_only;
+  depth_only.depth = 30;
+  start_search_clock(depth_only, TimeBudget{0, 0});
+  Clock.first_iteration_done = true;
+  EXPECT_EQ(clock_deadline(), 0) << "no clock for a fixed depth";
+  start_search_clock(fixed, TimeBudget{0, 0});
+  Clock.first_iteration_done = true;
+  end_search_clock();
+  EXPECT_EQ(clock_deadline(), 0) << "no search";
+}
+
 // Every reading of this clock is 100 ms later than the one before: each look at the clock
 // finds the budget spent.
 int64_t running_out_clock() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
+#include "eval/eval_tables.h"
 #include "movegen/notation.h"
 #include "position/position.h"
 #include "uci/uci_loop.h"
@@ -137,6 +139,23 @@ TEST(CommandLoop, LongMoveListKeepsEveryStateReachable) {
   EXPECT_EQ(ply, 0);
   EXPECT_EQ(s, &pos.root_state);
   EXPECT_EQ(s->key, cycle_keys[0]);
+}
+
+// "isready" after "setoption name Threads" makes the helpers' evaluation tables, which the
+// first search would otherwise make on its clock.
+TEST(Isready, MakesTheTablesOfTheHelpersThatThreadsAsksFor) {
+  constexpr int THREADS = 5;
+  const std::string saved = option_text(OPTION_THREADS);
+  std::ostringstream out;
+  CommandLoop loop(out);
+  loop.execute("setoption name Threads value " + std::to_string(THREADS));
+  loop.execute("isready");
+  EXPECT_EQ(out.str(), "readyok\n");
+  for (int i = 1; i < THREADS; ++i) {
+    EXPECT_TRUE(ThreadEvalTables[i].pawn_hash.allocated()) << i;
+    EXPECT_TRUE(ThreadEvalTables[i].material_hash.allocated()) << i;
+  }
+  option(OPTION_THREADS).assign(saved);
 }
 
 }  // namespace
