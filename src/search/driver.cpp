@@ -151,7 +151,6 @@ void prepare_search(const Position& pos, const SearchLimits& limits, const Searc
   load_eval_weights(pos.side());
   build_candidates(RootPosition, moves);
   tablebase_search_begins();
-  rank_root_by_tables(RootPosition);
   Signals.stop_at_ponderhit = false;
   Signals.on_first_root_move = false;
   Signals.stop = false;
@@ -220,9 +219,12 @@ void drive_search(bool alone) {
   reset_node_counts();
   set_node_limit(limits.nodes > 0 ? uint64_t(limits.nodes) : 0);
 
-  // 2. Fresh statistics for every search; the table only ages.
+  // 2. Fresh statistics for every search; the table only ages. A root in the endgame tables
+  //    keeps the moves of its best result; their probes read table files, so they run on
+  //    the search's clock, not before it starts.
   History.clear();
   Transpositions.next_generation();
+  rank_root_by_tables(root);
 
   if (RootCandidates.count == 0) {
     // 3. Mated or stalemated: nothing to search.
