@@ -188,7 +188,7 @@ void drive_search(bool alone) {
   set_node_limit(limits.nodes > 0 ? uint64_t(limits.nodes) : 0);
 
   // 2. Fresh statistics for every search; the table only ages.
-  History.clear();
+  clear_histories();
   Transpositions.next_generation();
 
   if (RootCandidates.count == 0) {

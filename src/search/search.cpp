@@ -305,7 +305,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
         const Depth expected_depth = next_depth - reduction(REDUCTION_NON_PV, depth, move_count);
         const Value futility_value = ml.optimistic_eval +
                                      futility_margin_at(expected_depth, move_count) +
-                                     History.gain(pos.moved_piece(m), to_square(m));
+                                     gains_of(pos.thread()).gain(pos.moved_piece(m), to_square(m));
         prune = futility_value < beta ||
                 (expected_depth < EXCHANGE_PRUNING_DEPTH && pos.static_exchange_sign(m) < 0);
       }
@@ -530,7 +530,8 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   const Move last = (fr - 1)->current_move;
   if (last != NULL_MOVE && last != NO_MOVE && (fr - 1)->eval != VALUE_NONE &&
       fr->eval != VALUE_NONE && pos.captured_type() == NO_PIECE_TYPE && kind_of(last) == NORMAL)
-    History.raise_gain(pos.piece_on(to_square(last)), to_square(last), -(fr - 1)->eval - fr->eval);
+    gains_of(pos.thread())
+        .raise_gain(pos.piece_on(to_square(last)), to_square(last), -(fr - 1)->eval - fr->eval);
 
   if (!PV_NODE) {
     const bool beta_is_plain = std::abs(beta) < VALUE_MATE_BOUND;
@@ -843,6 +844,7 @@ void split_point_search(SearchThread& thread) {
 
   // 4. Done here (the lock is still held): sign off and hand over the nodes.
   if (NodeLimit.load(std::memory_order_relaxed)) count_nodes(pos);
+  close_to_joiners(*sp);  // whoever leaves first found no move left to hand out
   sp->helpers[index] = false;
   sp->nodes += pos.nodes;
   sp->lock.unlock();
