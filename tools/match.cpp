@@ -3,11 +3,13 @@
 // generation, and counts a loss on time whenever a reply arrives after its clock ran out.
 //
 //   halcyra_match [-e1 PATH] [-e2 PATH] [-games N] [-tc 1+0.01 | 40/10 | 40/10+0.1]
-//                 [-option Name=Value]... [-ponder] [-quiet] [-log FILE] ENGINE
+//                 [-option Name=Value]... [-option1 Name=Value]... [-option2 Name=Value]...
+//                 [-ponder] [-quiet] [-log FILE] ENGINE
 //
-// ENGINE is used for both sides unless -e1 / -e2 name others. Openings are the benchmark's
-// 16 positions, each played with both colours in turn. "M/B" gives B seconds for every M
-// moves, again and again ("movestogo" counts down to the next refill). With -ponder each
+// ENGINE is used for both sides unless -e1 / -e2 name others. -option sets an option of both
+// engines, -option1 / -option2 of the first or second only (after those of -option). Openings are
+// the benchmark's 16 positions, each played with both colours in turn. "M/B" gives B seconds for
+// every M moves, again and again ("movestogo" counts down to the next refill). With -ponder each
 // engine ponders on its predicted reply; a correct guess is answered with "ponderhit", a
 // wrong one with "stop" (the time to stop the ponder search counts on the mover's clock).
 // -log writes one line per reply: game, ply, side, the "go" sent (or "ponderhit"), the time
@@ -383,7 +385,8 @@ struct Game {
 
 void usage() {
   std::cerr << "usage: halcyra_match [-e1 PATH] [-e2 PATH] [-games N]"
-               " [-tc 1+0.01|40/10|40/10+0.1] [-option Name=Value]... [-ponder] [-quiet]"
+               " [-tc 1+0.01|40/10|40/10+0.1] [-option Name=Value]... [-option1 Name=Value]..."
+               " [-option2 Name=Value]... [-ponder] [-quiet]"
                " [-log FILE] ENGINE\n";
 }
 
@@ -394,7 +397,7 @@ int main(int argc, char* argv[]) {
   int games = 2;
   TimeControl tc;
   std::string tc_text = "1+0.01";
-  std::vector<std::string> options;
+  std::vector<std::string> options, own_options[2];
   bool ponder = false, quiet = false;
   std::ofstream log_file;
   for (int i = 1; i < argc; ++i) {
@@ -410,6 +413,8 @@ int main(int argc, char* argv[]) {
       tc_text = argv[++i];
     else if (a == "-option" && has_value)
       options.push_back(argv[++i]);
+    else if ((a == "-option1" || a == "-option2") && has_value)
+      own_options[a == "-option1" ? 0 : 1].push_back(argv[++i]);
     else if (a == "-log" && has_value) {
       log_file.open(argv[++i]);
       if (!log_file) {
@@ -439,7 +444,9 @@ int main(int argc, char* argv[]) {
 
   Engine engines[2];
   for (int i = 0; i < 2; ++i) {
-    if (!engines[i].start(paths[i]) || !handshake(engines[i], options)) {
+    std::vector<std::string> engine_options = options;
+    engine_options.insert(engine_options.end(), own_options[i].begin(), own_options[i].end());
+    if (!engines[i].start(paths[i]) || !handshake(engines[i], engine_options)) {
       std::cerr << "engine " << i + 1 << " (" << paths[i] << ") did not start\n";
       return 2;
     }
