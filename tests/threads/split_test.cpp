@@ -261,6 +261,52 @@ TEST_F(ThreadedSplitCutoff, StopsEveryThreadBelow) {
   tree_beta = NO_BETA;
 }
 
+// Threads that fall idle join split points that are still open instead of waiting to be
+// booked. With room for every thread at each split point, nodes split while only a few
+// helpers are free stay open, and the helpers freed later join them: every leaf is still
+// visited once, the limit still holds, and a cut-off at the root still stops every thread
+// below it, late joiners included.
+class ThreadedLateJoin : public TreePool {};
+
+TEST_F(ThreadedLateJoin, VisitsEveryLeafOnceAndStopsBelowACutoff) {
+  constexpr int ROUNDS = 20;
+  constexpr int THREADS = 8;
+  const TreeCase full{"full_tree", THREADS, THREADS, false, NO_BETA};
+  root_position.thread_index = 0;
+  uint64_t leaves = 0;
+  const Value expected = sequential_value(NO_BETA, leaves);
+  most_workers = handover_faults = 0;
+  Signals.stop = false;  // raised when the pool was last stopped; nobody joins a stopped search
+  uint64_t before = Threads.late_joins;
+  for (int round = 0; round < ROUNDS; ++round) {
+    tree_beta = NO_BETA;
+    run_tree(full);
+    ASSERT_EQ(root_position.nodes, leaves) << "round " << round;
+    ASSERT_EQ(root_value, expected) << "round " << round;
+  }
+  EXPECT_GT(Threads.late_joins - before, 0u) << "no thread ever joined late";
+  EXPECT_LE(most_workers, THREADS);
+  EXPECT_EQ(handover_faults, 0);
+
+  constexpr int HOT_ROOT_MOVE = 3;
+  hot_path = HOT_ROOT_MOVE + 1;
+  for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
+  before = Threads.late_joins;
+  for (int round = 0; round < ROUNDS; ++round) {
+    root_cut = false;
+    leaves_after_root_cut = 0;
+    tree_beta = HOT_VALUE;
+    run_tree(TreeCase{"cut", THREADS, THREADS, false, HOT_VALUE});
+    ASSERT_EQ(root_value, HOT_VALUE) << "round " << round;
+    ASSERT_TRUE(root_cut) << "round " << round;
+    EXPECT_LE(leaves_after_root_cut, THREADS) << "round " << round;
+  }
+  EXPECT_GT(Threads.late_joins - before, 0u) << "no thread ever joined late";
+  hot_path = 0;
+  tree_beta = NO_BETA;
+  for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
+}
+
 // A split that cannot be made changes nothing and books nobody.
 struct RefusedCase {
   const char* name;
