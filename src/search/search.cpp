@@ -90,10 +90,13 @@ void count_nodes(const Position& pos) {
     Signals.stop = true;
 }
 
-// The node-limit bookkeeping follows the thread from one position to another without
-// counting the jump: the split point adds its helpers' nodes to the master's position, and
-// a split-point search starts on a fresh copy.
-void resync_nodes(const Position& pos) { Accounts[pos.thread()].last_seen = pos.nodes; }
+// The node-limit bookkeeping skips the jump of a split: the split point adds to the master's
+// position the nodes that every thread there has counted already. Only the jump is skipped:
+// the master's own nodes since its last count, and all of them after a refused split, still
+// count.
+void skip_split_nodes(const Position& pos, uint64_t jump) {
+  Accounts[pos.thread()].last_seen += jump;
+}
 
 template <NodeType NT>
 Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
@@ -392,9 +395,10 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //     loop ends at its next test; when no helper could be booked it goes on here.
     if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta &&
         any_helper_free(thread) && !Signals.stop && !cutoff_above(thread)) {
+      const uint64_t nodes_before = pos.nodes;
       ml.best_value = split(pos, fr, alpha, beta, ml.best_value, depth, ml.threat_move,
                             ml.move_count, ml.selector, NT);
-      resync_nodes(pos);
+      skip_split_nodes(pos, pos.nodes - nodes_before);
     }
   }
   ml.alpha = alpha;
