@@ -228,7 +228,10 @@ void drive_search(bool alone) {
   //    search whose ponderhit came first answers at once).
   if (!alone && (limits.infinite || limits.ponder)) park_until_stop();
 
-  // 9. The answer: the best root move, and the move expected in reply to ponder on.
+  // 9. The answer: the best root move, and the move expected in reply to ponder on. From
+  //    here on the engine is idle for the commands that follow "bestmove": a table resize
+  //    or "eval" right after it runs at once.
+  search_answered();
   print_best_move(root);
 }
 
@@ -262,5 +265,3 @@ void clear_table() {
 Move probe_book(const Position& root) {
   return find_book_move(root, Settings.book_file, Settings.best_book_move);
 }
-
-void request_search_stop() { request_stop(); }

@@ -37,7 +37,3 @@ void clear_table();
 
 // The opening book's move for the root position, NO_MOVE when it has none.
 Move probe_book(const Position& root);
-
-// The search has decided to end: it stops, or while it ponders it holds its result until
-// "ponderhit".
-void request_search_stop();

@@ -282,7 +282,7 @@ void deepening_loop(Position& root) {
           ((best_move_stable && root.captured_type() != NO_PIECE_TYPE) ||
            e > available * EASY_MOVE_SHARE_PERCENT / 100))
         stop = best_move_is_easy(root, frames, depth, best_value);
-      if (stop) request_search_stop();
+      if (stop) request_stop(STOP_TIME_UP);
     }
   }
 

@@ -86,8 +86,8 @@ void count_nodes(const Position& pos) {
   a.until_check = NODE_CHECK_INTERVAL;
   // Like the clock, the node limit lets the first iteration finish.
   if (total_counted() >= NodeLimit.load(std::memory_order_relaxed) &&
-      Clock.first_iteration_done.load(std::memory_order_relaxed))
-    Signals.stop = true;
+      Clock.first_iteration_done.load(std::memory_order_relaxed) && !Signals.stop)
+    request_stop(STOP_LIMIT_REACHED);
 }
 
 // The node-limit bookkeeping skips the jump of a split: the split point adds to the master's
@@ -374,7 +374,10 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       ml.best_value = sp->best_value;
       alpha = sp->alpha;
     }
-    if (ROOT_NODE && !Signals.stop) record_root_move(pos, m, v, move_count, alpha);
+    // At a root split point that has been cut off the move's search was interrupted, and
+    // its value is no score of the move.
+    if (ROOT_NODE && !Signals.stop && !cutoff_above(thread))
+      record_root_move(pos, m, v, move_count, alpha);
 
     // 13. New best move.
     if (v > ml.best_value) {
@@ -799,11 +802,17 @@ void split_point_search(SearchThread& thread) {
   const int index = static_cast<int>(&thread - Threads.threads);
 
   // 1. A private copy of the position and of the frames around the split node, in a frame
-  //    array with room for every frame the search below may write.
+  //    array with room for every frame the search below may write. The other threads at
+  //    the split point write the node's best move into its frame under the split point's
+  //    lock, so the frames are copied under that lock too; it stays held for step 3.
   Position pos;
   pos.copy_position(*sp->position, index);
+  MoveLoop ml;
+  ml.ctx = pos.make_check_context();
+  ml.in_check = pos.in_check();
   SearchFrame frames[FRAME_COUNT] = {};
   const int ply = sp->frame->ply;
+  sp->lock.lock();
   std::memcpy(static_cast<void*>(frames + ply - 1), sp->frame - 1, 4 * sizeof(SearchFrame));
   SearchFrame* const fr = frames + ply;
   fr->split_point = sp;
@@ -812,12 +821,10 @@ void split_point_search(SearchThread& thread) {
   account.last_seen = 0;
 
   // 2. The split node's state, from the split point: no table move, no exclusion, no
-  //    singular test; the check state and pins of the side to move on the private copy.
-  MoveLoop ml;
+  //    singular test; the check state and pins of the side to move on the private copy
+  //    (taken before the lock).
   ml.selector = sp->selector;
   ml.split_point = sp;
-  ml.ctx = pos.make_check_context();
-  ml.in_check = pos.in_check();
   ml.beta = sp->beta;
   ml.depth = sp->depth;
   ml.table_move = ml.excluded_move = NO_MOVE;
@@ -830,7 +837,6 @@ void split_point_search(SearchThread& thread) {
     thread.deepest_ply.store(ply, std::memory_order_relaxed);
 
   // 3. The shared moves, taken under the split point's lock.
-  sp->lock.lock();
   ml.alpha = sp->alpha;
   ml.best_value = sp->best_value;
   ml.move_count = sp->move_count;

@@ -194,8 +194,8 @@ void poll_clock() {
     const bool first_move_overdue = Signals.on_first_root_move.load() &&
                                     !Signals.root_failed_low.load() && e > available_time();
     if (e > Clock.maximum_time.load() - HARD_LIMIT_MARGIN || first_move_overdue)
-      Signals.stop = true;
+      request_stop(STOP_TIME_UP);
   } else if (Clock.movetime.load() > 0 && e >= Clock.movetime.load()) {
-    Signals.stop = true;
+    request_stop(STOP_TIME_UP);
   }
 }

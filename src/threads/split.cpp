@@ -90,7 +90,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   sp.depth = depth;
   sp.beta = beta;
   sp.node_type = node_type;
-  sp.master = master.index;
+  sp.master_index = master.index;
   sp.threat_move = threat_move;
   sp.selector = selector;
   sp.frame = frame;
@@ -132,7 +132,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
 
   // 3. The master searches at its split point like its helpers, then waits for them,
   //    possibly helping them at their own split points meanwhile.
-  helper_loop(master, &sp);
+  wait_for_helpers(master, sp);
 
   // 4. Back at the node: the split point is free again and its nodes count for the master.
   {

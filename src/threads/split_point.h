@@ -32,7 +32,7 @@ struct alignas(CACHE_LINE) SplitPoint {
   Depth depth = 0;
   Value beta = 0;
   int node_type = SPLIT_NON_PV;
-  int master = 0;
+  int master_index = 0;  // the thread that owns the split point and waits at it
   Move threat_move = 0;
   std::atomic<bool> cutoff{false};
 

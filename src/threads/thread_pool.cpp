@@ -19,8 +19,8 @@ namespace {
 
 PoolEntryPoints entries;
 bool pool_running = false;  // touched only by the thread that starts and stops the pool
-// Whether the running search was handed over as a ponder search; under thread 0's lock.
-bool began_pondering = false;
+// From the hand-over of a search to the moment its "bestmove" is about to be written.
+std::atomic<bool> answer_pending{false};
 
 SearchThread& main_thread() { return Threads.threads[0]; }
 SearchThread& timer_thread() { return Threads.threads[TIMER_THREAD]; }
@@ -53,6 +53,7 @@ void search_driver_loop(SearchThread& self) {
     held.unlock();
     if (self.exit_requested) return;
     if (entries.run_search) entries.run_search();
+    answer_pending = false;  // for a search body that answers nothing
   }
 }
 
@@ -62,7 +63,7 @@ void search_driver_loop(SearchThread& self) {
 void watch_clock(SearchThread& self) {
   std::unique_lock<std::mutex> held(self.state_lock);
   while (!self.exit_requested) {
-    const int period = self.deepest_ply;
+    const int period = Threads.timer_period_ms;
     if (period == 0) {
       self.wake_event.wait(held);
       continue;
@@ -78,7 +79,76 @@ void thread_main(SearchThread* self) {
   else if (self->index == TIMER_THREAD)
     watch_clock(*self);
   else
-    helper_loop(*self, nullptr);
+    helper_loop(*self);
+}
+
+// Raises the flags of a decision to end the search; the caller holds thread 0's state lock.
+void raise_stop(StopCause cause) {
+  switch (cause) {
+    case STOP_BY_GUI:
+      Signals.answer_now = true;
+      Signals.stop = true;
+      if (!main_thread().sleep_requested) main_thread().wake_event.signal();  // a parked search
+      break;
+    case STOP_TIME_UP:
+      if (Signals.ponder) {
+        Signals.stop_at_ponderhit = true;
+        break;
+      }
+      Signals.stop = true;
+      break;
+    case STOP_LIMIT_REACHED:
+      Signals.stop = true;
+      break;
+  }
+}
+
+// The split-point work of a thread: a helper's idle loop (own_split null), or a master's
+// wait at its own split point until its helpers are done. A thread whose searching flag is
+// set runs split_point_search at its active split point.
+void serve_split_points(SearchThread& self, SplitPoint* own_split) {
+  for (;;) {
+    // 1. Idle: asleep while the thread takes no part in the search, and with sleeping
+    //    threads also while it has no work. A master leaves once its helpers are done.
+    while (self.sleep_requested || self.exit_requested ||
+           (Threads.sleep_when_idle && !self.searching)) {
+      if (self.exit_requested) return;
+      std::unique_lock<std::mutex> held(self.state_lock);
+      if (own_split && !helpers_working(*own_split)) break;
+      if (self.sleep_requested || !self.searching) self.wake_event.wait(held);
+    }
+
+    // 2. An idle thread that spins rather than sleeps joins a split point that is still
+    //    open instead of waiting to be booked at a new one.
+    if (!self.searching && !Threads.sleep_when_idle && !self.sleep_requested)
+      join_open_split(self, own_split);
+
+    // 3. Work at the split point the thread was booked for or has joined. A finishing
+    //    helper always wakes a sleeping master: the master may have tested the helpers'
+    //    flags just before this one was cleared, and an extra wake-up is harmless.
+    if (self.searching) {
+      SplitPoint* sp = self.active_split;
+      const int owner = sp->master_index;
+      if (entries.split_point_search)
+        entries.split_point_search(self);
+      else
+        sp->helpers[self.index] = false;
+      self.searching = false;
+      if (Threads.sleep_when_idle && owner != self.index) wake(Threads.threads[owner]);
+    }
+
+    // 4. A master whose helpers are done closes its split point to late joiners and goes
+    //    back to its node. Under the split point's lock the last helper has let go of it,
+    //    and no thread can be signing on.
+    if (own_split && !helpers_working(*own_split)) {
+      const std::lock_guard<SpinLock> held(own_split->lock);
+      if (!helpers_working(*own_split)) {
+        close_to_joiners(*own_split);
+        return;
+      }
+    }
+    std::this_thread::yield();
+  }
 }
 
 }  // namespace
@@ -88,6 +158,7 @@ void start_pool(const PoolEntryPoints& entry_points) {
   entries = entry_points;
   Threads.active_count = 1;
   Threads.sleep_when_idle = false;
+  Threads.timer_period_ms = 0;
 
   // Thread 0 starts awake and raises its own sleep flag before it first sleeps; the others
   // start asleep.
@@ -136,7 +207,7 @@ void arm_timer(int period_ms) {
       period_ms <= 0 ? 0 : std::clamp(period_ms, TIMER_PERIOD_MIN_MS, TIMER_PERIOD_MAX_MS);
   SearchThread& timer = timer_thread();
   const std::lock_guard<std::mutex> held(timer.state_lock);
-  timer.deepest_ply = period;
+  Threads.timer_period_ms = period;
   timer.wake_event.signal();
 }
 
@@ -163,16 +234,18 @@ void start_main_search() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
   wait_until_main_sleeps(held);
-  began_pondering = Signals.ponder;
+  // The GUI's answers to the previous search (a late "stop" or "ponderhit") are forgotten.
+  Signals.answer_now = false;
+  Signals.ponderhit_received = false;
+  answer_pending = true;
   t0.sleep_requested = false;
   t0.wake_event.signal();
 }
 
 void stop_search() {
-  Signals.stop = true;
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
-  if (!t0.sleep_requested) t0.wake_event.signal();  // releases a parked search
+  raise_stop(STOP_BY_GUI);
   wait_until_main_sleeps(held);
 }
 
@@ -181,79 +254,46 @@ void wait_for_main_idle() {
   wait_until_main_sleeps(held);
 }
 
-bool main_search_running() { return !main_thread().sleep_requested; }
+bool main_search_running() { return answer_pending; }
 
-// The test of stop and ponder and the raising of stop_at_ponderhit happen under thread 0's
-// state lock, as does ponderhit's clearing of ponder and its test of stop_at_ponderhit: so
-// either ponderhit sees the raised flag and stops the search, or the search sees ponder
-// clear and does not park.
+void search_answered() { answer_pending = false; }
+
+// The test of answer_now and ponderhit_received and the raising of stop_at_ponderhit happen
+// under thread 0's state lock, as does ponderhit's raising of ponderhit_received and its
+// test of stop_at_ponderhit: so either ponderhit sees the raised flag and releases the
+// search, or the search sees the ponderhit and does not park.
 void park_until_stop() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
-  if (Signals.stop || (began_pondering && !Signals.ponder)) return;
+  if (Signals.answer_now || Signals.ponderhit_received) return;
   Signals.stop_at_ponderhit = true;
-  while (!Signals.stop) t0.wake_event.wait(held);
+  while (!Signals.answer_now) t0.wake_event.wait(held);
 }
 
 void ponderhit() {
   SearchThread& t0 = main_thread();
   std::unique_lock<std::mutex> held(t0.state_lock);
+  if (Signals.ponder) Signals.ponderhit_received = true;
   Signals.ponder = false;
   if (!Signals.stop_at_ponderhit || t0.sleep_requested) return;
-  Signals.stop = true;
-  t0.wake_event.signal();
+  raise_stop(STOP_BY_GUI);
   wait_until_main_sleeps(held);
 }
 
-void request_stop() {
-  const std::lock_guard<std::mutex> held(main_thread().state_lock);
-  if (Signals.ponder)
-    Signals.stop_at_ponderhit = true;
-  else
+void request_stop(StopCause cause) {
+  // Outside pondering a decision of the search itself only raises stop, without the lock:
+  // a search never starts pondering again, so no "ponderhit" can race with it, and the
+  // timer, which decides under its own state lock, never takes a second one.
+  if (cause == STOP_LIMIT_REACHED || (cause == STOP_TIME_UP && !Signals.ponder)) {
     Signals.stop = true;
+    return;
+  }
+  const std::lock_guard<std::mutex> held(main_thread().state_lock);
+  raise_stop(cause);
 }
 
-void helper_loop(SearchThread& self, SplitPoint* master) {
-  for (;;) {
-    // 1. Idle: asleep while the thread takes no part in the search, and with sleeping
-    //    threads also while it has no work. A master leaves once its helpers are done.
-    while (self.sleep_requested || self.exit_requested ||
-           (Threads.sleep_when_idle && !self.searching)) {
-      if (self.exit_requested) return;
-      std::unique_lock<std::mutex> held(self.state_lock);
-      if (master && !helpers_working(*master)) break;
-      if (self.sleep_requested || !self.searching) self.wake_event.wait(held);
-    }
+void helper_loop(SearchThread& helper) { serve_split_points(helper, nullptr); }
 
-    // 2. An idle thread that spins rather than sleeps joins a split point that is still
-    //    open instead of waiting to be booked at a new one.
-    if (!self.searching && !Threads.sleep_when_idle && !self.sleep_requested)
-      join_open_split(self, master);
-
-    // 3. Work at the split point the thread was booked for or has joined. A finishing
-    //    helper always wakes a sleeping master: the master may have tested the helpers'
-    //    flags just before this one was cleared, and an extra wake-up is harmless.
-    if (self.searching) {
-      SplitPoint* sp = self.active_split;
-      const int owner = sp->master;
-      if (entries.split_point_search)
-        entries.split_point_search(self);
-      else
-        sp->helpers[self.index] = false;
-      self.searching = false;
-      if (Threads.sleep_when_idle && owner != self.index) wake(Threads.threads[owner]);
-    }
-
-    // 4. A master whose helpers are done closes its split point to late joiners and goes
-    //    back to its node. Under the split point's lock the last helper has let go of it,
-    //    and no thread can be signing on.
-    if (master && !helpers_working(*master)) {
-      const std::lock_guard<SpinLock> held(master->lock);
-      if (!helpers_working(*master)) {
-        close_to_joiners(*master);
-        return;
-      }
-    }
-    std::this_thread::yield();
-  }
+void wait_for_helpers(SearchThread& master, SplitPoint& own_split) {
+  serve_split_points(master, &own_split);
 }

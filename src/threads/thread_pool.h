@@ -31,22 +31,53 @@ struct alignas(CACHE_LINE) SearchThread {
   std::atomic<bool> searching{false};
   std::atomic<bool> sleep_requested{false};
   std::atomic<bool> exit_requested{false};
-  // A search thread: the deepest ply reached in the current search. The timer: its period
-  // in milliseconds, 0 while idle.
+  // The deepest ply this search thread has reached in the current search.
   std::atomic<int> deepest_ply{0};
   alignas(CACHE_LINE) std::mutex state_lock;
+  // One event per thread, whatever the thread waits for. Thread 0 waits on its event in
+  // three places: asleep between searches, parked with a held result, and as a master
+  // waiting for its helpers. A signal meant for one wait may be consumed by another; that
+  // is safe because every wait re-tests its own condition under the state lock, and every
+  // condition is changed under that lock before the signal is sent.
   WakeEvent wake_event;
   std::thread handle;
 };
 
 // Flags shared by every thread of a search, cleared when a search begins. stop is read at
-// every node by every thread: the record has a cache line to itself.
+// every node by every thread: the record has a cache line to itself. Each flag has one
+// meaning:
+//   stop_at_ponderhit: the search has decided to end (its time is up, or it has ended and
+//     holds its result); a "ponderhit" ends it at once.
+//   stop: every search thread unwinds at once. It says nothing about when "bestmove" may
+//     be written: a ponder or infinite search that stops by itself still holds its result.
+//   ponder: the running search ponders, so the clock does not count yet; cleared by
+//     "ponderhit".
+//   answer_now: the GUI wants the answer ("stop", "quit", a new "go", "ucinewgame", or
+//     "ponderhit" after the search decided to end): a held result is released. Cleared
+//     when the next search is handed over.
+//   ponderhit_received: a "ponderhit" has come for the running ponder search, which from
+//     then on is a search on the clock. Cleared when the next search is handed over.
 struct alignas(CACHE_LINE) SearchSignals {
-  std::atomic<bool> stop_at_ponderhit{false};  // the search holds its result until ponderhit
+  std::atomic<bool> stop_at_ponderhit{false};
   std::atomic<bool> on_first_root_move{false};
-  std::atomic<bool> stop{false};  // every search thread unwinds at once
+  std::atomic<bool> stop{false};
   std::atomic<bool> root_failed_low{false};
-  std::atomic<bool> ponder{false};  // the running search ponders; cleared by ponderhit
+  std::atomic<bool> ponder{false};
+  std::atomic<bool> answer_now{false};
+  std::atomic<bool> ponderhit_received{false};
+};
+
+// Why a search is asked to end. Every decision to end a search goes through request_stop
+// with one of these.
+enum StopCause : int {
+  // A limit of the search itself ("go nodes"): the search ends, but a ponder or infinite
+  // search still holds its answer until "ponderhit" or "stop", as after its last depth.
+  STOP_LIMIT_REACHED,
+  // The clock (the timer's poll, the time check after an iteration): the search ends,
+  // except while it ponders, when it goes on and ends at "ponderhit".
+  STOP_TIME_UP,
+  // The GUI: the search ends and answers at once, held or not.
+  STOP_BY_GUI,
 };
 
 // The calls up into the search, fixed at start-up.
@@ -68,6 +99,9 @@ struct ThreadPool {
   std::atomic<int> max_helpers_per_split{0};  // counting the master
   std::atomic<int> active_count{1};
   std::atomic<bool> sleep_when_idle{false};
+  // The timer's poll period in milliseconds, 0 while it is idle; written under the timer
+  // thread's state lock.
+  std::atomic<int> timer_period_ms{0};
   // Notified under thread 0's state lock each time thread 0 goes back to sleep.
   alignas(CACHE_LINE) std::condition_variable main_idle;
 };
@@ -98,29 +132,39 @@ void set_active_count(int n);
 // has prepared the search's root position and limits, cleared the signals and set
 // Signals.ponder for a ponder search.
 void start_main_search();
-// Raises stop and waits until thread 0 sleeps again (its "bestmove" printed). Returns at
-// once when no search runs.
+// The GUI's "stop": ends the search (request_stop with STOP_BY_GUI) and waits until thread
+// 0 sleeps again (its "bestmove" printed). Returns at once when no search runs.
 void stop_search();
 // Waits until thread 0 sleeps (no search runs).
 void wait_for_main_idle();
+// Whether a search has been handed over and has not yet begun to write its "bestmove".
+// Once that line is on its way the engine is idle for every command that follows it,
+// although thread 0 may not quite be asleep yet.
 bool main_search_running();
+// Thread 0, right before it writes "bestmove": the search no longer touches the table,
+// the weights or the helpers.
+void search_answered();
 // Thread 0 at the end of a search begun with "ponder" or "infinite": raises
-// stop_at_ponderhit and holds the result until stop, unless stop is raised already or a
-// search begun pondering has had its ponderhit meanwhile (it then answers at once). Atomic
-// with ponderhit(): a ponderhit can never be lost between the two.
+// stop_at_ponderhit and holds the result until answer_now, unless the GUI has asked for
+// the answer already or a ponder search has had its ponderhit meanwhile (it then answers
+// at once). Atomic with ponderhit(): a ponderhit can never be lost between the two.
 void park_until_stop();
 // The command loop's "ponderhit": the search stops pondering, and ends at once when it has
 // already decided to stop or holds its result.
 void ponderhit();
-// The search has decided to end (its time is used up): raises stop, or while the search
-// still ponders, stop_at_ponderhit. Atomic with ponderhit(), so a decision taken while the
-// ponderhit arrives ends the search at once instead of waiting for the clock.
-void request_stop();
+// The one way to end a search: the node limit, the timer, the iteration's time check and
+// the GUI all come here, each with its cause (see StopCause). Atomic with ponderhit(), so
+// a decision taken while the ponderhit arrives ends the search at once instead of waiting
+// for the clock.
+void request_stop(StopCause cause = STOP_TIME_UP);
 
-// The body of helpers, and the place where a master waits for its helpers. A thread whose
-// searching flag is set runs split_point_search at its active split point; that search
-// clears the thread's helpers flag there (under the split point's lock) when it is done.
-void helper_loop(SearchThread& thread, SplitPoint* master);
+// The body of helper threads 1 to 31: asleep or spinning until booked at a split point,
+// then the split-point search there, and back. The search clears the thread's helpers flag
+// at the split point (under its lock) when it is done.
+void helper_loop(SearchThread& helper);
+// A master at its own split point: searches there like its helpers, then waits until all
+// of them are done, meanwhile helping them at their split points.
+void wait_for_helpers(SearchThread& master, SplitPoint& own_split);
 // Whether thread t may join a split of master's node: t has no work, and is either free or
 // waiting at its own split point where master is one of its helpers.
 bool can_help(const SearchThread& t, const SearchThread& master);

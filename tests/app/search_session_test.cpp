@@ -2,10 +2,12 @@
 // "quit" and the end of input during a search, a "go" during a search, long runs of short
 // searches, changes of "Threads", and every search answering exactly one legal "bestmove".
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -231,6 +233,118 @@ TEST(ThreadedPonder, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
   gui.send("stop");
   EXPECT_NE(gui.best_move(), "");
   EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
+}
+
+// A node limit ends a ponder or infinite search as its last depth would: the answer waits
+// for "ponderhit" or "stop", however soon the limit is reached (20,000 nodes take a few
+// tens of milliseconds).
+struct HeldAnswerCase {
+  const char* name;
+  const char* go;
+  const char* release;
+};
+
+void PrintTo(const HeldAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+const HeldAnswerCase HELD_ANSWERS[] = {
+    {"ponder", "go ponder wtime 60000 btime 60000 nodes 20000", "ponderhit"},
+    {"infinite", "go infinite nodes 20000", "stop"},
+};
+
+class ThreadedNodeLimit : public ::testing::TestWithParam<std::tuple<HeldAnswerCase, int>> {};
+
+TEST_P(ThreadedNodeLimit, HoldsTheAnswerUntilTheGuiLetsGo) {
+  const auto& [c, threads] = GetParam();
+  constexpr int HOLD_MS = 500;
+  Gui gui;
+  gui.send("setoption name Threads value " + std::to_string(threads));
+  gui.send("position startpos moves e2e4");
+  gui.send(c.go);
+  EXPECT_TRUE(gui.holds_back_bestmove(HOLD_MS));
+  gui.send(c.release);
+  EXPECT_NE(gui.best_move(), "");
+  EXPECT_TRUE(gui.holds_back_bestmove(100));  // exactly one
+  EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ThreadedNodeLimit,
+                         ::testing::Combine(::testing::ValuesIn(HELD_ANSWERS),
+                                            ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<HeldAnswerCase, int>>& row) {
+                           return std::string(std::get<0>(row.param).name) + "_threads_" +
+                                  std::to_string(std::get<1>(row.param));
+                         });
+
+// The address space of a process in kB, from the kernel's account.
+long address_space_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
+// Puts every thread of the engine process and the calling thread on one processor, and
+// gives the calling thread its processors back when it goes out of scope. The GUI that
+// reads "bestmove" then runs while thread 0 is still on its way to sleep: the moment at
+// which a quick GUI's next command arrives.
+class OneProcessor {
+ public:
+  explicit OneProcessor(pid_t pid) {
+    sched_getaffinity(0, sizeof(saved_), &saved_);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &saved_)) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+      sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(one), &one);
+    sched_setaffinity(0, sizeof(one), &one);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof(saved_), &saved_); }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
+// Once "bestmove" is out the engine is idle: a "Hash" sent the moment it arrives resizes
+// the table before the "readyok" that follows, not at the next search. The table's storage
+// is the one large allocation of the process, so its address space shows the new table:
+// each round doubles "Hash", and the address space grows by at least three quarters of the
+// difference, whether the old storage is given back at once or (under a sanitizer) later.
+// The race is widest with large tables. A sanitizer's allocator may place the largest table
+// in address space it took back, so its builds stop one round earlier.
+TEST(ThreadedHashAfterBestmove, IsResizedBeforeReadyok) {
+#ifdef HALCYRA_SANITIZED
+  const long sizes_mb[] = {64, 128, 256};
+#else
+  const long sizes_mb[] = {64, 128, 256, 512};
+#endif
+  constexpr int SESSIONS = 3;
+  for (int session = 0; session < SESSIONS; ++session) {
+    long previous_mb = 32;  // the default
+    Gui gui;
+    std::string line;
+    gui.send("isready");
+    ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
+    const OneProcessor shared(gui.pid());
+    long previous_kb = address_space_kb(gui.pid());
+    ASSERT_GT(previous_kb, 0);
+    for (const long megabytes : sizes_mb) {
+      gui.send("go depth 2");
+      ASSERT_NE(gui.best_move(), "") << megabytes;
+      gui.send("setoption name Hash value " + std::to_string(megabytes) + "\nisready");
+      ASSERT_TRUE(gui.wait_for("readyok", line, REPLY_MS));
+      const long kb = address_space_kb(gui.pid());
+      EXPECT_GE(kb - previous_kb, (megabytes - previous_mb) * 1024 * 3 / 4)
+          << "Hash " << megabytes << " was not in place at readyok";
+      previous_kb = kb;
+      previous_mb = megabytes;
+    }
+    EXPECT_EQ(gui.finish("quit\n").exit_code, 0);
+  }
 }
 
 // The thread options of a session. min_split_depth 0 keeps the default (4 plies). With 7, the

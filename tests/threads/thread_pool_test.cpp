@@ -225,7 +225,7 @@ TEST_F(ThreadedPool, TimerPeriodStaysWithinItsBounds) {
   const int cases[][2] = {{1, 5}, {5, 5}, {50, 50}, {100, 100}, {1000, 100}, {0, 0}, {-3, 0}};
   for (const auto& [armed, period] : cases) {
     arm_timer(armed);
-    EXPECT_EQ(Threads.threads[TIMER_THREAD].deepest_ply, period) << armed;
+    EXPECT_EQ(Threads.timer_period_ms, period) << armed;
   }
 }
 

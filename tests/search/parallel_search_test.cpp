@@ -1,0 +1,136 @@
+// The search with real helper threads, in this process: whole searches of a few benchmark
+// positions on the pool (under ThreadSanitizer, the "threads" label, the accesses the
+// threads share at real split points are checked there), and a root split point cut off
+// while a helper is inside a move.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/benchmark.h"
+#include "eval/eval_tables.h"
+#include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/move_selector.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+#include "search_fixture.h"
+#include "threads/thread_pool.h"
+
+namespace {
+
+// Options the parallel searches set, restored afterwards.
+class ThreadedSearch : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    for (const char* name : THREAD_OPTIONS) saved_.push_back(option_text(name));
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < saved_.size(); ++i) option(THREAD_OPTIONS[i]).assign(saved_[i]);
+    SearchTest::TearDown();
+  }
+
+  // One search on the pool, as "go" starts it; returns its output lines.
+  std::vector<std::string> search_on_pool(const char* fen, const SearchLimits& limits) {
+    Position pos;
+    set_up(pos, fen);
+    output_.str("");
+    begin_search(pos, limits, SearchMoves());
+    wait_for_main_idle();
+    std::vector<std::string> lines;
+    std::istringstream text(output_.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  static constexpr const char* THREAD_OPTIONS[] = {OPTION_THREADS, OPTION_MIN_SPLIT_DEPTH,
+                                                   OPTION_USE_SLEEPING_THREADS};
+  std::vector<std::string> saved_;
+};
+
+// Four threads splitting from 4 plies, spinning and sleeping: a sleeping helper that joins
+// late copies the split node's frames while the others already report moves there.
+TEST_F(ThreadedSearch, BenchPositionsWithFourThreadsAnswerLegalMoves) {
+  constexpr int POSITIONS = 4;
+  option(OPTION_THREADS).assign("4");
+  option(OPTION_MIN_SPLIT_DEPTH).assign("4");
+  for (const char* sleeping : {"false", "true"}) {
+    option(OPTION_USE_SLEEPING_THREADS).assign(sleeping);
+    for (int i = 0; i < POSITIONS; ++i) {
+      SCOPED_TRACE(std::string(BenchPositions[i]) + (sleeping[0] == 't' ? ", sleeping" : ""));
+      const auto lines = search_on_pool(BenchPositions[i], depth_limit(8));
+      Position pos;
+      set_up(pos, BenchPositions[i]);
+      EXPECT_NE(parse_uci_move(pos, best_move(lines)), NO_MOVE) << best_move(lines);
+    }
+  }
+}
+
+// A helper searching a root move when another thread's cut-off at the root split point is
+// raised: its interrupted search returns a value that is no score of the move (a mate
+// score here), and neither the move's candidate nor the best-move changes may take it.
+TEST_F(ThreadedSearch, RootSplitCutOffLeavesTheCandidatesAlone) {
+  constexpr int HELPER = 1;
+  constexpr Depth DEEP = 40 * DEPTH_PER_PLY;  // no root move finishes before the cut-off
+  constexpr auto INSIDE_THE_MOVE = std::chrono::milliseconds(30);
+  allocate_eval_tables(HELPER);
+  Signals.stop = false;
+  const int saved_max_helpers = Threads.max_helpers_per_split;
+  Threads.max_helpers_per_split = 1;  // the nodes below search alone: nobody else to book
+
+  Position pos;
+  set_up(pos, BenchPositions[1]);
+  RootCandidates.clear();
+  for (const ScoredMove& sm : LegalMoves(pos)) RootCandidates.add(sm.move);
+  Root = RootState();
+  History.clear();
+  SearchFrame frames[FRAME_COUNT] = {};
+  frames[0].current_move = NULL_MOVE;
+  SearchFrame* const fr = frames + ROOT_FRAME;
+  fr->ply = ROOT_FRAME;
+  int margin;
+  fr->eval = evaluate_position(pos, margin);
+  fr->eval_margin = margin;
+  MoveSelector selector(pos, NO_MOVE, DEEP, History, fr->killers, fr->eval, -VALUE_INFINITE);
+
+  // The root split point after the master's first move, as split() leaves it.
+  SplitPoint sp;
+  sp.position = &pos;
+  sp.selector = &selector;
+  sp.frame = fr;
+  sp.depth = DEEP;
+  sp.beta = VALUE_INFINITE;
+  sp.node_type = SPLIT_ROOT;
+  sp.alpha = -VALUE_INFINITE;
+  sp.best_value = -VALUE_INFINITE;
+  sp.move_count = 1;
+  sp.helpers[HELPER] = true;
+  SearchThread& helper = Threads.threads[HELPER];
+  helper.active_split = &sp;
+
+  std::thread worker([&helper] { split_point_search(helper); });
+  for (bool started = false; !started; std::this_thread::yield()) {
+    const std::lock_guard<SpinLock> held(sp.lock);
+    started = sp.move_count > 1;
+  }
+  std::this_thread::sleep_for(INSIDE_THE_MOVE);
+  sp.cutoff = true;
+  worker.join();
+  helper.active_split = nullptr;
+  Threads.max_helpers_per_split = saved_max_helpers;
+
+  EXPECT_FALSE(sp.helpers[HELPER]);
+  for (int i = 0; i < RootCandidates.count; ++i)
+    EXPECT_EQ(RootCandidates.list[i].score, -VALUE_INFINITE)
+        << uci_move_text(RootCandidates.list[i].pv[0], false);
+  EXPECT_EQ(Root.pv_changes, 0);
+}
+
+}  // namespace
