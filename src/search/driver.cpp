@@ -222,7 +222,7 @@ void drive_search(bool alone) {
   // 2. Fresh statistics for every search; the table only ages. A root in the endgame tables
   //    keeps the moves of its best result; their probes read table files, so they run on
   //    the search's clock, not before it starts.
-  History.clear();
+  clear_histories();
   Transpositions.next_generation();
   rank_root_by_tables(root);
 

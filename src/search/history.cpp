@@ -1,7 +1,8 @@
 // History and gains.
 #include "search/history.h"
 
-HistoryTable History;
+HistoryTable ThreadHistories[MAX_SEARCH_THREADS];
+HistoryTable& History = ThreadHistories[0];
 
 void HistoryTable::clear() {
   for (int p = 0; p < 16; ++p)
@@ -9,4 +10,8 @@ void HistoryTable::clear() {
       history[p][s].store(0, std::memory_order_relaxed);
       gains[p][s].store(0, std::memory_order_relaxed);
     }
+}
+
+void clear_histories() {
+  for (HistoryTable& table : ThreadHistories) table.clear();
 }

@@ -10,14 +10,17 @@
 // Bound on the magnitude of a history entry: an update that would reach it is dropped.
 constexpr int HISTORY_LIMIT = 2000;
 
-// One table for the whole program, shared by every search thread without a lock. Entries
-// are relaxed atomics: a lost or mixed update between threads only changes move ordering
-// or pruning, never the correctness of a result, and no read is ever torn.
+// The history scores are shared by every search thread without a lock: each thread orders
+// its moves with what all have learnt. The gains are raised at every node, so each search
+// thread keeps its own: one table written by all would bounce its cache lines between the
+// processors at that rate. Entries are relaxed atomics: a lost or mixed update between
+// threads only changes move ordering, never the correctness of a result, and no read is
+// ever torn.
 //   history: rewards quiet moves that caused a beta cut-off, penalises the quiet moves
 //            tried before them; orders quiet moves and evasions.
 //   gains:   the largest improvement of the static evaluation that a quiet move of the
 //            piece to the square has produced; added to the futility estimate.
-struct HistoryTable {
+struct alignas(64) HistoryTable {
   std::atomic<int32_t> history[16][64];
   std::atomic<int32_t> gains[16][64];
 
@@ -36,4 +39,12 @@ struct HistoryTable {
   }
 };
 
-extern HistoryTable History;
+// One table per search thread: of thread i's only the gains are used, except that thread
+// 0's (History) holds the history scores every thread shares. The search driver clears
+// them all when a search starts.
+extern HistoryTable ThreadHistories[MAX_SEARCH_THREADS];
+extern HistoryTable& History;
+
+// The gains of search thread i.
+inline HistoryTable& gains_of(int thread) { return ThreadHistories[thread]; }
+void clear_histories();

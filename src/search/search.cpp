@@ -93,10 +93,13 @@ void count_nodes(const Position& pos) {
     request_stop(STOP_LIMIT_REACHED);
 }
 
-// The node-limit bookkeeping follows the thread from one position to another without
-// counting the jump: the split point adds its helpers' nodes to the master's position, and
-// a split-point search starts on a fresh copy.
-void resync_nodes(const Position& pos) { Accounts[pos.thread()].last_seen = pos.nodes; }
+// The node-limit bookkeeping skips the jump of a split: the split point adds to the master's
+// position the nodes that every thread there has counted already. Only the jump is skipped:
+// the master's own nodes since its last count, and all of them after a refused split, still
+// count.
+void skip_split_nodes(const Position& pos, uint64_t jump) {
+  Accounts[pos.thread()].last_seen += jump;
+}
 
 template <NodeType NT>
 Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
@@ -308,7 +311,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
         const Depth expected_depth = next_depth - reduction(REDUCTION_NON_PV, depth, move_count);
         const Value futility_value = ml.optimistic_eval +
                                      futility_margin_at(expected_depth, move_count) +
-                                     History.gain(pos.moved_piece(m), to_square(m));
+                                     gains_of(pos.thread()).gain(pos.moved_piece(m), to_square(m));
         prune = futility_value < beta ||
                 (expected_depth < EXCHANGE_PRUNING_DEPTH && pos.static_exchange_sign(m) < 0);
       }
@@ -400,9 +403,10 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //     loop ends at its next test; when no helper could be booked it goes on here.
     if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta &&
         any_helper_free(thread) && !Signals.stop && !cutoff_above(thread)) {
+      const uint64_t nodes_before = pos.nodes;
       ml.best_value = split(pos, fr, alpha, beta, ml.best_value, depth, ml.threat_move,
                             ml.move_count, ml.selector, NT);
-      resync_nodes(pos);
+      skip_split_nodes(pos, pos.nodes - nodes_before);
     }
   }
   ml.alpha = alpha;
@@ -561,7 +565,8 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   const Move last = (fr - 1)->current_move;
   if (last != NULL_MOVE && last != NO_MOVE && (fr - 1)->eval != VALUE_NONE &&
       fr->eval != VALUE_NONE && pos.captured_type() == NO_PIECE_TYPE && kind_of(last) == NORMAL)
-    History.raise_gain(pos.piece_on(to_square(last)), to_square(last), -(fr - 1)->eval - fr->eval);
+    gains_of(pos.thread())
+        .raise_gain(pos.piece_on(to_square(last)), to_square(last), -(fr - 1)->eval - fr->eval);
 
   // 6b. Endgame tables, once the last move has made the position one of theirs.
   if (!ROOT_NODE && TablebaseInSearch.probe_limit && ml.excluded_move == NO_MOVE) {
@@ -890,6 +895,7 @@ void split_point_search(SearchThread& thread) {
 
   // 4. Done here (the lock is still held): sign off and hand over the nodes.
   if (NodeLimit.load(std::memory_order_relaxed)) count_nodes(pos);
+  close_to_joiners(*sp);  // whoever leaves first found no move left to hand out
   sp->helpers[index] = false;
   sp->nodes += pos.nodes;
   sp->lock.unlock();

@@ -26,6 +26,58 @@ bool cutoff_above(const SearchThread& thread) {
   return false;
 }
 
+namespace {
+
+// Whether sp lies below the split point `above` (or is it): its parent chain leads there.
+// The chain of a split point in use stays fixed while the caller holds its lock.
+bool descends_from(const SplitPoint& sp, const SplitPoint* above) {
+  for (const SplitPoint* p = &sp; p; p = p->parent)
+    if (p == above) return true;
+  return false;
+}
+
+// The open split point of greatest remaining depth among the owners' stacks.
+SplitPoint* deepest_open(SearchThread& self, const SplitPoint* waiting_at) {
+  SplitPoint* best = nullptr;
+  Depth best_depth = 0;
+  const int active = Threads.active_count;
+  for (int i = 0; i < active; ++i) {
+    // A waiting master looks only at the split points of its own helpers.
+    if (i == self.index || (waiting_at && !waiting_at->helpers[i])) continue;
+    for (SplitPoint& sp : Threads.threads[i].split_stack) {
+      const Depth d = sp.open_depth.load(std::memory_order_relaxed);
+      if (d > best_depth) {
+        best = &sp;
+        best_depth = d;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool join_open_split(SearchThread& self, const SplitPoint* waiting_at) {
+  if (Signals.stop) return false;
+  SplitPoint* const sp = deepest_open(self, waiting_at);
+  if (!sp) return false;
+
+  // Under the split lock nobody books this thread meanwhile; under the split point's lock
+  // its moves, its workers and its chain stay as they are while the thread signs on.
+  const std::lock_guard<SpinLock> booking(Threads.split_lock);
+  if (self.searching) return true;
+  const std::lock_guard<SpinLock> held(sp->lock);
+  if (sp->open_depth.load(std::memory_order_acquire) == 0 || sp->cutoff ||
+      (waiting_at && !descends_from(*sp, waiting_at)))
+    return false;
+  sp->helpers[self.index] = true;
+  if (++sp->joined >= Threads.max_helpers_per_split) close_to_joiners(*sp);
+  self.active_split = sp;
+  self.searching = true;
+  Threads.late_joins.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
 Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value,
             Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type) {
   SearchThread& master = Threads.threads[pos.thread()];
@@ -48,6 +100,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   sp.alpha = alpha;
   sp.best_value = best_value;
   sp.move_count = move_count;
+  sp.joined = 0;
   sp.cutoff = false;
   for (auto& flag : sp.helpers) flag = false;
 
@@ -69,6 +122,9 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
     }
     if (booked > 0) {
       sp.helpers[master.index] = true;
+      sp.joined = 1 + booked;
+      // Threads that fall idle later may join while moves are left and there is room.
+      if (sp.joined < limit) sp.open_depth.store(depth, std::memory_order_release);
       master.active_split = &sp;
       master.split_count = used + 1;
     }

@@ -21,8 +21,9 @@ enum SplitNodeType : int { SPLIT_ROOT = 0, SPLIT_PV = 1, SPLIT_NON_PV = 2 };
 //   2. What the threads write under `lock` each time they take a move or report a value.
 //      alpha is an atomic: it is also re-read without the lock each time a thread forms a
 //      search window.
-//   3. The helpers' flags, set when a thread is booked and cleared when it is done; read
-//      without the lock by the waiting master and by threads looking for a split to join.
+//   3. The helpers' flags, set when a thread is booked or joins and cleared when it is
+//      done, and the depth at which the split point takes late joiners; read without the
+//      lock by the waiting master and by idle threads looking for a split point to join.
 struct alignas(CACHE_LINE) SplitPoint {
   SplitPoint* parent = nullptr;
   Position* position = nullptr;
@@ -40,8 +41,16 @@ struct alignas(CACHE_LINE) SplitPoint {
   std::atomic<Value> alpha{0};
   Value best_value = 0;
   int move_count = 0;
+  int joined = 0;  // threads that have worked here, the master included
 
   alignas(CACHE_LINE) std::atomic<bool> helpers[THREAD_RECORDS] = {};
+  // The node's remaining depth while an idle thread may still join; 0 once the node has no
+  // move left to hand out or its master has left. Raised when the split is made, cleared
+  // under `lock`; a thread joins only under `lock` while it is set.
+  std::atomic<Depth> open_depth{0};
 };
+
+// The split point has no move left to hand out: no thread joins it any more.
+inline void close_to_joiners(SplitPoint& sp) { sp.open_depth.store(0, std::memory_order_relaxed); }
 
 static_assert(sizeof(SplitPoint) == 3 * CACHE_LINE, "a split point fills three cache lines");

@@ -133,9 +133,14 @@ void serve_split_points(SearchThread& self, SplitPoint* own_split) {
       if (self.sleep_requested || !self.searching) self.wake_event.wait(held);
     }
 
-    // 2. Work at the split point the thread was booked for. A finishing helper always wakes
-    //    a sleeping master: the master may have tested the helpers' flags just before this
-    //    one was cleared, and an extra wake-up is harmless.
+    // 2. An idle thread that spins rather than sleeps joins a split point that is still
+    //    open instead of waiting to be booked at a new one.
+    if (!self.searching && !Threads.sleep_when_idle && !self.sleep_requested)
+      join_open_split(self, own_split);
+
+    // 3. Work at the split point the thread was booked for or has joined. A finishing
+    //    helper always wakes a sleeping master: the master may have tested the helpers'
+    //    flags just before this one was cleared, and an extra wake-up is harmless.
     if (self.searching) {
       SplitPoint* sp = self.active_split;
       const int owner = sp->master_index;
@@ -147,11 +152,15 @@ void serve_split_points(SearchThread& self, SplitPoint* own_split) {
       if (Threads.sleep_when_idle && owner != self.index) wake(Threads.threads[owner]);
     }
 
-    // 3. A master whose helpers are done goes back to its node. Taking the split point's
-    //    lock once makes sure the last helper has let go of it.
+    // 4. A master whose helpers are done closes its split point to late joiners and goes
+    //    back to its node. Under the split point's lock the last helper has let go of it,
+    //    and no thread can be signing on.
     if (own_split && !helpers_working(*own_split)) {
       const std::lock_guard<SpinLock> held(own_split->lock);
-      return;
+      if (!helpers_working(*own_split)) {
+        close_to_joiners(*own_split);
+        return;
+      }
     }
     std::this_thread::yield();
   }

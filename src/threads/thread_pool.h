@@ -97,6 +97,7 @@ struct PoolEntryPoints {
 struct ThreadPool {
   SearchThread threads[THREAD_RECORDS];
   alignas(CACHE_LINE) SpinLock split_lock;  // taken before any state lock, never after
+  std::atomic<uint64_t> late_joins{0};      // idle threads that joined an open split point
   alignas(CACHE_LINE) std::atomic<Depth> min_split_depth{0};
   std::atomic<int> max_helpers_per_split{0};  // counting the master
   std::atomic<int> active_count{1};
@@ -177,6 +178,11 @@ bool can_help(const SearchThread& t, const SearchThread& master);
 bool any_helper_free(const SearchThread& master);
 // Some split point above the thread's current work has been cut off.
 bool cutoff_above(const SearchThread& thread);
+// An idle thread joins the open split point of greatest remaining depth that still has
+// room, and so gets work without waiting for a new split. A master waiting at its split
+// point `waiting_at` joins only split points below it, so that its own node never waits
+// for work that does not belong to it. Returns whether the thread now has work.
+bool join_open_split(SearchThread& self, const SplitPoint* waiting_at);
 // Publishes the node for helpers and searches it with them; returns the node's new best
 // value, its best move in the frame. The master is the thread of pos. Returns best_value
 // unchanged, without searching anything, when all 8 split points of the master are in use

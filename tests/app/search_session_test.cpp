@@ -437,10 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoppedAfterNewBestCase{BenchPositions[0], 48221, "g1f3"},
                       StoppedAfterNewBestCase{BenchPositions[3], 15333, "f5d3"}));
 
-// The thread options of a session. min_split_depth 0 keeps the default, which on a machine
-// of 8 or more processors is the largest (7 plies): a depth-7 search then splits at the root
-// only. With 4, nodes split at every depth from 4 plies up, so that stop, cut-offs and
-// merges at nested split points all take place.
+// The thread options of a session. min_split_depth 0 keeps the default (4 plies). With 7, the
+// largest, a depth-7 search splits at the root only; with 4, nodes split at every depth from
+// 4 plies up, so that stop, cut-offs and merges at nested split points all take place.
 struct ThreadCase {
   int threads;
   bool sleeping;
@@ -557,9 +556,9 @@ TEST_P(ThreadedParallelSearch, LegalMovesAndSaneScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadedParallelSearch,
-                         ::testing::Values(ThreadCase{2, false, 0}, ThreadCase{4, false, 0},
-                                           ThreadCase{8, false, 0}, ThreadCase{2, true, 0},
-                                           ThreadCase{4, true, 0}, ThreadCase{8, true, 0},
+                         ::testing::Values(ThreadCase{2, false, 7}, ThreadCase{4, false, 7},
+                                           ThreadCase{8, false, 7}, ThreadCase{2, true, 7},
+                                           ThreadCase{4, true, 7}, ThreadCase{8, true, 7},
                                            ThreadCase{2, false, 4}, ThreadCase{4, false, 4},
                                            ThreadCase{8, false, 4}, ThreadCase{4, true, 4},
                                            ThreadCase{8, true, 4}));

@@ -34,8 +34,8 @@ option name Passed Pawns (Endgame) type spin default 100 min 0 max 200
 option name Space type spin default 100 min 0 max 200
 option name Aggressiveness type spin default 100 min 0 max 200
 option name Cowardice type spin default 100 min 0 max 200
-option name Min Split Depth type spin default {SPLIT} min 4 max 7
-option name Max Threads per Split Point type spin default 5 min 4 max 8
+option name Min Split Depth type spin default 4 min 4 max 7
+option name Max Threads per Split Point type spin default 8 min 4 max 8
 option name Threads type spin default {THREADS} min 1 max 32
 option name Use Sleeping Threads type check default false
 option name Hash type spin default 32 min 4 max 8192
@@ -221,7 +221,6 @@ std::string expand(std::string text) {
   replace_all("{BIG}", std::string(ONE_MEGABYTE, 'x'));
   replace_all("{VERSION}", HALCYRA_VERSION);
   replace_all("{THREADS}", thread_default());
-  replace_all("{SPLIT}", std::stoi(thread_default()) >= 8 ? "7" : "4");
 
   std::string result;
   size_t at = 0;

@@ -93,7 +93,7 @@ TEST_P(ProcessorDefaults, SetThreadsAndSplitDepth) {
 INSTANTIATE_TEST_SUITE_P(Counts, ProcessorDefaults,
                          ::testing::Values(ProcessorCase{0, 1, 4}, ProcessorCase{1, 1, 4},
                                            ProcessorCase{4, 4, 4}, ProcessorCase{7, 7, 4},
-                                           ProcessorCase{8, 8, 7}, ProcessorCase{64, 32, 7}));
+                                           ProcessorCase{8, 8, 4}, ProcessorCase{64, 32, 4}));
 
 TEST(OptionTable, ProcessTableUsesTheMachinesProcessorCount) {
   const int cpus = processor_count();

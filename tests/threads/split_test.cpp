@@ -19,6 +19,7 @@ namespace {
 constexpr int BRANCHING = 6;
 constexpr int TREE_DEPTH = 6;
 constexpr int SPLIT_DEPTH = 2;
+int split_from = SPLIT_DEPTH;  // nodes split from this depth up
 constexpr Value NO_BETA = VALUE_INFINITE;
 constexpr int LEAF_WORK = 200;
 
@@ -62,7 +63,7 @@ Value search_moves(Position& pos, TreeNode& node, Value best) {
     best = std::max(best, search_tree(pos, node.depth - 1, node.path * BRANCHING + m + 1));
     // After the first move, share the node when somebody is free; a refused split leaves
     // the remaining moves to this loop.
-    if (m == 0 && node.depth >= SPLIT_DEPTH && best < tree_beta && any_helper_free(self)) {
+    if (m == 0 && node.depth >= split_from && best < tree_beta && any_helper_free(self)) {
       const bool at_root = node.depth == TREE_DEPTH;
       if (at_root) root_split_open = true;
       if (!at_root && root_split_open) ++splits_below_root;
@@ -259,6 +260,72 @@ TEST_F(ThreadedSplitCutoff, StopsEveryThreadBelow) {
   EXPECT_GT(nested, 0) << "no split point below the root was ever open when it was cut";
   hot_path = 0;
   tree_beta = NO_BETA;
+}
+
+// Threads that fall idle join split points that are still open instead of waiting to be
+// booked. Thread 2 is awake but left out of the bookings (the split only books threads below
+// the active count, here 2), so that all its work comes from joining late, at the root and
+// at the split points below it. Every leaf is still visited once, and a cut-off at the root
+// still stops every thread below it, the late joiner included.
+class ThreadedLateJoin : public TreePool {
+ protected:
+  void run_with_late_joiner() {
+    constexpr int BOOKED = 2, AWAKE = 3;
+    Threads.max_helpers_per_split = 8;
+    Threads.sleep_when_idle = false;
+    set_active_count(AWAKE);
+    for (int i = 1; i < AWAKE; ++i) wake(Threads.threads[i]);
+    Threads.active_count = BOOKED;
+    wait_for_main_idle();
+    const uint64_t before = Threads.late_joins;
+    start_main_search();
+    wait_for_main_idle();
+    late_joins_ = Threads.late_joins - before;
+    set_active_count(1);
+  }
+  uint64_t late_joins_ = 0;
+};
+
+TEST_F(ThreadedLateJoin, VisitsEveryLeafOnceAndStopsBelowACutoff) {
+  constexpr int ROUNDS = 10;
+  constexpr int THREADS = 3;
+  Signals.stop = false;  // raised when the pool was last stopped; nobody joins a stopped search
+  root_position.thread_index = 0;
+  split_from = TREE_DEPTH - 1;
+  uint64_t leaves = 0;
+  const Value expected = sequential_value(NO_BETA, leaves);
+  most_workers = handover_faults = 0;
+  tree_beta = NO_BETA;
+  uint64_t joins = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    run_with_late_joiner();
+    ASSERT_EQ(root_position.nodes, leaves) << "round " << round;
+    ASSERT_EQ(root_value, expected) << "round " << round;
+    joins += late_joins_;
+  }
+  EXPECT_GT(joins, 0u);
+  EXPECT_EQ(handover_faults, 0);
+
+  // The hot leaf ends the last root move, so that the late joiner has time to sign on.
+  constexpr int HOT_ROOT_MOVE = BRANCHING - 1;
+  hot_path = HOT_ROOT_MOVE + 1;
+  for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
+  tree_beta = HOT_VALUE;
+  joins = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    root_cut = false;
+    leaves_after_root_cut = 0;
+    run_with_late_joiner();
+    ASSERT_EQ(root_value, HOT_VALUE) << "round " << round;
+    ASSERT_TRUE(root_cut) << "round " << round;
+    EXPECT_LE(leaves_after_root_cut, THREADS) << "round " << round;
+    joins += late_joins_;
+  }
+  EXPECT_GT(joins, 0u);
+  hot_path = 0;
+  tree_beta = NO_BETA;
+  split_from = SPLIT_DEPTH;
+  for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
 }
 
 // A split that cannot be made changes nothing and books nobody.
