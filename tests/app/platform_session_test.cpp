@@ -30,7 +30,7 @@ std::string spin_line(const std::string& name, int value, int min, int max) {
 }
 
 // One processor, up to four, and all this test may use: "Threads" defaults to their number
-// (at most 32), "Min Split Depth" to 7 from eight on and to 4 below.
+// (at most 32); "Min Split Depth" stays 4 whatever their number.
 TEST(ProcessorDefaults, FollowTheAffinityMaskOfTheProcess) {
   int status = -1;
   run_shell("taskset -c 0 true 2>/dev/null", status);
@@ -47,8 +47,7 @@ TEST(ProcessorDefaults, FollowTheAffinityMaskOfTheProcess) {
     EXPECT_NE(listing.find(spin_line("Threads", threads, 1, 32)), std::string::npos)
         << "on processors " << list << ":\n"
         << listing;
-    EXPECT_NE(listing.find(spin_line("Min Split Depth", threads >= 8 ? 7 : 4, 4, 7)),
-              std::string::npos)
+    EXPECT_NE(listing.find(spin_line("Min Split Depth", 4, 4, 7)), std::string::npos)
         << "on processors " << list;
   }
 }
