@@ -9,10 +9,7 @@
 // tool prints the median, the smallest and the largest reply time minus M, in milliseconds.
 // -first N starts N fresh processes instead and compares the first "go movetime 10" of each
 // (after "uci" and "isready", as a GUI starts) with the median of the next five.
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "bench/benchmark.h"
+#include "engine_pipe.h"
 
 namespace {
 
@@ -38,94 +36,36 @@ double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// One engine process with its standard input and output on pipes.
-class Engine {
- public:
-  bool start(const std::string& path) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return false;
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      dup2(to_child[0], STDIN_FILENO);
-      dup2(from_child[1], STDOUT_FILENO);
-      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    in_fd_ = to_child[1];
-    out_fd_ = from_child[0];
-    return true;
-  }
+// Reads lines until one starts with the word; false after timeout_ms or at end of output.
+bool wait_for(Engine& engine, const std::string& word, int timeout_ms) {
+  std::string line;
+  return engine.wait_for(word, line, Clock::now() + std::chrono::milliseconds(timeout_ms));
+}
 
-  ~Engine() {
-    if (in_fd_ >= 0) {
-      send("quit");
-      close(in_fd_);
-    }
-    if (out_fd_ >= 0) close(out_fd_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-
-  void send(const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(in_fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-      std::cerr << "write to the engine failed\n";
-  }
-
-  // Reads lines until one starts with the word; false after timeout_ms or at end of output.
-  bool wait_for(const std::string& word, int timeout_ms) {
-    const Clock::time_point start = Clock::now();
-    for (;;) {
-      const size_t end = buffer_.find('\n');
-      if (end != std::string::npos) {
-        const std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        if (line.rfind(word, 0) == 0) return true;
-        continue;
-      }
-      const int left = timeout_ms - static_cast<int>(ms_since(start));
-      pollfd p{out_fd_, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-      char chunk[4096];
-      const ssize_t n = read(out_fd_, chunk, sizeof(chunk));
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  // The time from sending "go movetime M" to reading "bestmove", minus M; a negative
-  // number beyond -M when no answer came.
-  double movetime_overshoot(int movetime, int position) {
-    send("position fen " + std::string(BenchPositions[position % POSITIONS]));
-    send("isready");
-    if (!wait_for("readyok", REPLY_GRACE_MS)) return -1e9;
-    const Clock::time_point sent = Clock::now();
-    send("go movetime " + std::to_string(movetime));
-    if (!wait_for("bestmove", movetime + REPLY_GRACE_MS)) return -1e9;
-    return ms_since(sent) - movetime;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int in_fd_ = -1, out_fd_ = -1;
-  std::string buffer_;
-};
+// The time from sending "go movetime M" to reading "bestmove", minus M; a negative number
+// beyond -M when no answer came.
+double movetime_overshoot(Engine& engine, int movetime, int position) {
+  engine.send("position fen " + std::string(BenchPositions[position % POSITIONS]));
+  engine.send("isready");
+  if (!wait_for(engine, "readyok", REPLY_GRACE_MS)) return -1e9;
+  const Clock::time_point sent = Clock::now();
+  engine.send("go movetime " + std::to_string(movetime));
+  if (!wait_for(engine, "bestmove", movetime + REPLY_GRACE_MS)) return -1e9;
+  return ms_since(sent) - movetime;
+}
 
 bool start_engine(Engine& engine, const std::string& path,
                   const std::vector<std::string>& options) {
   if (!engine.start(path)) return false;
   engine.send("uci");
-  if (!engine.wait_for("uciok", REPLY_GRACE_MS)) return false;
+  if (!wait_for(engine, "uciok", REPLY_GRACE_MS)) return false;
   for (const std::string& o : options) {
     const size_t eq = o.find('=');
     engine.send("setoption name " + o.substr(0, eq) +
                 (eq == std::string::npos ? "" : " value " + o.substr(eq + 1)));
   }
   engine.send("isready");
-  return engine.wait_for("readyok", REPLY_GRACE_MS);
+  return wait_for(engine, "readyok", REPLY_GRACE_MS);
 }
 
 double median(std::vector<double> v) {
@@ -172,10 +112,10 @@ int main(int argc, char* argv[]) {
     for (int p = 0; p < first; ++p) {
       Engine engine;
       if (!start_engine(engine, path, options)) return 1;
-      firsts.push_back(engine.movetime_overshoot(FIRST_MOVETIME, p));
+      firsts.push_back(movetime_overshoot(engine, FIRST_MOVETIME, p));
       std::vector<double> later;
       for (int i = 1; i <= LATER_SEARCHES; ++i)
-        later.push_back(engine.movetime_overshoot(FIRST_MOVETIME, p + i));
+        later.push_back(movetime_overshoot(engine, FIRST_MOVETIME, p + i));
       laters.push_back(median(later));
     }
     std::printf(
@@ -188,11 +128,11 @@ int main(int argc, char* argv[]) {
 
   Engine engine;
   if (!start_engine(engine, path, options)) return 1;
-  engine.movetime_overshoot(FIRST_MOVETIME, 0);  // the process's first search is not measured
+  movetime_overshoot(engine, FIRST_MOVETIME, 0);  // the process's first search is not measured
   std::printf("%8s %8s %10s %10s %10s\n", "M (ms)", "samples", "median", "min", "max");
   for (const int m : movetimes) {
     std::vector<double> over;
-    for (int i = 0; i < repeat; ++i) over.push_back(engine.movetime_overshoot(m, i));
+    for (int i = 0; i < repeat; ++i) over.push_back(movetime_overshoot(engine, m, i));
     std::printf("%8d %8d %+10.2f %+10.2f %+10.2f\n", m, repeat, median(over),
                 *std::min_element(over.begin(), over.end()),
                 *std::max_element(over.begin(), over.end()));
