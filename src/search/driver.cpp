@@ -217,7 +217,8 @@ void drive_search(bool alone) {
       compute_budget(limits, root.game_ply + root.plies_from_null(), Settings.time);
   start_search_clock(limits, budget);
   reset_node_counts();
-  set_node_limit(limits.nodes > 0 ? uint64_t(limits.nodes) : 0);
+  set_search_checks(limits.nodes > 0 ? uint64_t(limits.nodes) : 0,
+                    limits.movetime > 0 || Clock.managed.load());
 
   // 2. Fresh statistics for every search; the table only ages. A root in the endgame tables
   //    keeps the moves of its best result; their probes read table files, so they run on
@@ -256,7 +257,7 @@ void drive_search(bool alone) {
     }
   }
   end_search_clock();
-  set_node_limit(0);
+  set_search_checks(0, false);
   LastNodes = root.nodes;
 
   // 8. A ponder or infinite search holds its result until "stop" or "ponderhit" (a ponder

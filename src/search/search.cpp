@@ -59,7 +59,8 @@ constexpr int FIFTY_MOVE_PLIES = 100;
 // Root move lines after this long.
 constexpr int64_t CURRMOVE_DELAY_MS = 2000;
 
-// The node limit is checked once a thread has counted this many more nodes.
+// The node limit and the clock's deadline are checked once a thread has counted this many
+// more nodes (about half a millisecond).
 constexpr int64_t NODE_CHECK_INTERVAL = 1024;
 
 // Per-thread node accounting for "go nodes": each thread adds what its positions made
@@ -72,6 +73,8 @@ struct alignas(64) NodeAccount {
 
 NodeAccount Accounts[MAX_SEARCH_THREADS];
 std::atomic<uint64_t> NodeLimit{0};
+std::atomic<bool> DeadlineWatched{false};  // a search with a move time or a clock
+std::atomic<bool> NodesCounted{false};     // either of the two: the nodes are counted
 
 uint64_t total_counted() {
   uint64_t total = 0;
@@ -87,8 +90,10 @@ void count_nodes(const Position& pos) {
   a.until_check -= static_cast<int64_t>(delta);
   if (a.until_check > 0) return;
   a.until_check = NODE_CHECK_INTERVAL;
+  if (DeadlineWatched.load(std::memory_order_relaxed)) poll_deadline();
   // Like the clock, the node limit lets the first iteration finish.
-  if (total_counted() >= NodeLimit.load(std::memory_order_relaxed) &&
+  const uint64_t limit = NodeLimit.load(std::memory_order_relaxed);
+  if (limit && total_counted() >= limit &&
       Clock.first_iteration_done.load(std::memory_order_relaxed) && !Signals.stop)
     request_stop(STOP_LIMIT_REACHED);
 }
@@ -500,7 +505,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   ml.move_count = ml.quiet_count = 0;
   ml.threat_move = NO_MOVE;
   ml.split_point = nullptr;
-  if (NodeLimit.load(std::memory_order_relaxed)) count_nodes(pos);
+  if (NodesCounted.load(std::memory_order_relaxed)) count_nodes(pos);
 
   if (!ROOT_NODE) {
     // 2. Abort and draw.
@@ -894,7 +899,7 @@ void split_point_search(SearchThread& thread) {
   }
 
   // 4. Done here (the lock is still held): sign off and hand over the nodes.
-  if (NodeLimit.load(std::memory_order_relaxed)) count_nodes(pos);
+  if (NodesCounted.load(std::memory_order_relaxed)) count_nodes(pos);
   close_to_joiners(*sp);  // whoever leaves first found no move left to hand out
   sp->helpers[index] = false;
   sp->nodes += pos.nodes;
@@ -902,7 +907,11 @@ void split_point_search(SearchThread& thread) {
   account.last_seen = outer_seen;
 }
 
-void set_node_limit(uint64_t nodes) { NodeLimit.store(nodes); }
+void set_search_checks(uint64_t nodes, bool watch_deadline) {
+  NodeLimit.store(nodes);
+  DeadlineWatched.store(watch_deadline);
+  NodesCounted.store(nodes != 0 || watch_deadline);
+}
 
 void reset_node_counts() {
   for (NodeAccount& a : Accounts) {

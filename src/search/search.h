@@ -47,9 +47,12 @@ Value quiesce_null_window(Position& pos, SearchFrame* frame, Value alpha, Value 
 // moves from the shared selector and merges its results into the split point.
 void split_point_search(SearchThread& thread);
 
-// Node limit of "go nodes": 0 for none. Set before the search starts; the search raises
-// stop once the nodes of all its threads reach it (checked every few thousand nodes).
-void set_node_limit(uint64_t nodes);
+// Set before the search starts. Node limit of "go nodes": 0 for none; the search raises
+// stop once the nodes of all its threads reach it. With watch_deadline every thread also
+// looks at the clock's deadline itself (a move time or the hard limit of a clock), so
+// that the deadline holds when the timer cannot get a processor. Both are checked every
+// thousand nodes or so.
+void set_search_checks(uint64_t nodes, bool watch_deadline);
 // Forgets every thread's node count of the previous search.
 void reset_node_counts();
 // Nodes searched so far by all threads of the running search, as counted for the limit.

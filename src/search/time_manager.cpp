@@ -194,6 +194,11 @@ int64_t clock_deadline() {
   return 0;
 }
 
+void poll_deadline() {
+  const int64_t deadline = clock_deadline();
+  if (deadline > 0 && clock_source() >= deadline) poll_clock();
+}
+
 void poll_clock() {
   // 1. Only a running search that has finished its first iteration is judged, and never
   //    while it ponders: the budget starts to count at "ponderhit".

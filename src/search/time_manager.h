@@ -75,6 +75,10 @@ void add_instability_time(int changes, int previous_changes);
 
 // The timer's poll: raises stop when the running search is out of time.
 void poll_clock();
+// The search threads' own look at the clock, every so many nodes: polls once the running
+// search's deadline has come, so that a fixed move time or a hard limit is met even when
+// every processor is busy searching and the timer waits for one to run on.
+void poll_deadline();
 // The reading of the clock at which the next poll would find the running search past its
 // hard limit or its fixed move time, 0 when no poll could stop it yet (no search, depth 1
 // unfinished, pondering, stopped, or no such limit).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +153,29 @@ TEST_F(SearchTest, NodeLimitStopsTheSearchWithinAFewThousandNodes) {
   search("r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16", "", limits);
   EXPECT_GE(last_search_nodes(), 40000u);
   EXPECT_LE(last_search_nodes(), 40000u + 4096u);
+}
+
+// A fixed move time is met by the search threads' own look at the clock: here the timer
+// polls nothing, as when every processor is busy searching and the timer gets none. The
+// node limit only ends the search if the move time is missed (some seconds of searching).
+TEST_F(SearchTest, TheSearchThreadsMeetAMoveTimeWithoutTheTimer) {
+  const PoolEntryPoints saved = pool_entry_points();
+  stop_pool();
+  start_pool(PoolEntryPoints{saved.run_search, saved.split_point_search, nullptr, nullptr});
+  SearchLimits limits;
+  limits.movetime = 50;
+  limits.nodes = 5000000;
+  const auto sent = std::chrono::steady_clock::now();
+  const std::vector<std::string> lines =
+      search("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", limits);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+          .count();
+  stop_pool();
+  start_pool(saved);
+  EXPECT_NE(best_move(lines), "");
+  EXPECT_LT(last_search_nodes(), uint64_t(limits.nodes));
+  EXPECT_LT(took, 1000);
 }
 
 TEST_F(SearchTest, DepthLimitsOutsideTheRangeAreClamped) {
