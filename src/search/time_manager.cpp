@@ -165,6 +165,7 @@ void start_search_clock(const SearchLimits& limits, const TimeBudget& budget) {
   Clock.movetime.store(limits.movetime);
   Clock.managed.store(uses_time_management(limits));
   Clock.first_iteration_done.store(false);
+  Clock.move_searched.store(false);
   Clock.running.store(true);
 }
 
@@ -182,9 +183,16 @@ void add_instability_time(int changes, int previous_changes) {
       instability_time(changes, previous_changes, Clock.optimum_time.load()));
 }
 
+namespace {
+
+// The search has an answer that was searched: a root move with a score (the first one is
+// searched alone, before any split), or a whole iteration.
+bool may_stop_on_time() { return Clock.move_searched.load() || Clock.first_iteration_done.load(); }
+
+}  // namespace
+
 int64_t clock_deadline() {
-  if (!Clock.running.load() || !Clock.first_iteration_done.load() || Signals.ponder.load() ||
-      Signals.stop.load())
+  if (!Clock.running.load() || !may_stop_on_time() || Signals.ponder.load() || Signals.stop.load())
     return 0;
   // One millisecond more than the limit: the reading of the start was rounded down, so the
   // limit is then surely used up, by at most a millisecond too much.
@@ -200,9 +208,9 @@ void poll_deadline() {
 }
 
 void poll_clock() {
-  // 1. Only a running search that has finished its first iteration is judged, and never
-  //    while it ponders: the budget starts to count at "ponderhit".
-  if (!Clock.running.load() || !Clock.first_iteration_done.load() || Signals.ponder.load()) return;
+  // 1. Only a running search that has a searched move is judged, and never while it
+  //    ponders: the budget starts to count at "ponderhit".
+  if (!Clock.running.load() || !may_stop_on_time() || Signals.ponder.load()) return;
   const int64_t e = elapsed_ms();
 
   // 2. Out of time: past the hard limit, or past the available time while the first root

@@ -54,8 +54,11 @@ struct SearchClock {
   std::atomic<int32_t> movetime{0};
   std::atomic<bool> managed{false};
   std::atomic<bool> running{false};
-  // The first iteration has finished: from now on the clock may stop the search.
+  // The first iteration has finished: from now on the node limit may stop the search.
   std::atomic<bool> first_iteration_done{false};
+  // A root move has a score of this search: from now on the clock may stop it, even
+  // inside the first iteration, and the answer is a searched move.
+  std::atomic<bool> move_searched{false};
 };
 
 extern SearchClock Clock;
@@ -80,6 +83,6 @@ void poll_clock();
 // every processor is busy searching and the timer waits for one to run on.
 void poll_deadline();
 // The reading of the clock at which the next poll would find the running search past its
-// hard limit or its fixed move time, 0 when no poll could stop it yet (no search, depth 1
-// unfinished, pondering, stopped, or no such limit).
+// hard limit or its fixed move time, 0 when no poll could stop it yet (no search, no root
+// move searched yet, pondering, stopped, or no such limit).
 int64_t clock_deadline();

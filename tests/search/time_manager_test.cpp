@@ -267,6 +267,21 @@ TEST_F(ClockPoll, PonderingMovetimeAndAnEndedSearch) {
 
 // The moment the timer must poll besides its period: the first reading at which a poll
 // finds a fixed move time or the hard limit used up, counting the start's rounding.
+// A move time shorter than the first iteration ends the search once one root move has a
+// score, not only after the whole first iteration.
+TEST_F(ClockPoll, AMoveTimeMayEndTheFirstIterationOnceARootMoveIsSearched) {
+  SearchLimits fixed;
+  fixed.movetime = 1;
+  start_search_clock(fixed, TimeBudget{0, 0});
+  EXPECT_FALSE(poll_after(5)) << "no root move has a score yet";
+  EXPECT_EQ(clock_deadline(), 0);
+  Clock.move_searched = true;
+  EXPECT_NE(clock_deadline(), 0);
+  poll_clock();
+  EXPECT_TRUE(Signals.stop);
+  EXPECT_FALSE(Clock.first_iteration_done);
+}
+
 TEST_F(ClockPoll, DeadlineIsTheFirstReadingPastTheLimit) {
   SearchLimits fixed;
   fixed.movetime = 50;
