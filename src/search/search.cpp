@@ -269,7 +269,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     }
     const bool is_tactical = pos.is_capture_or_promotion(m);
     const bool checks_king = pos.gives_check(m, ml.ctx);
-    const bool dangerous = checks_king || is_critical(pos, m, is_tactical);
+    // Only pawn moves and captures can be critical: most moves skip the test.
+    const bool dangerous = checks_king || ((is_tactical || type_of(pos.moved_piece(m)) == PAWN) &&
+                                           is_critical(pos, m, is_tactical));
 
     // 3. Extensions: a whole ply for dangerous moves on the principal variation, half a
     //    ply for safe checks elsewhere.
@@ -754,6 +756,8 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       has_ctx = true;
     }
     const bool checks_king = pos.gives_check(m, ctx);
+    // Set when the exchange below was found winning, so that 7.2 need not work it out again.
+    bool wins_exchange = false;
 
     // 7.1 Futility: a capture that cannot lift the optimistic value to beta, and, below
     //     the first level, an even or losing exchange when even the optimistic value
@@ -766,7 +770,10 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
         best_value = std::max(best_value, futility_value);
         continue;
       }
-      if (optimistic_eval < beta && depth < 0 && pos.static_exchange(m) <= 0) continue;
+      if (optimistic_eval < beta && depth < 0) {
+        if (pos.static_exchange(m) <= 0) continue;
+        wins_exchange = true;
+      }
     }
 
     // 7.2 Losing exchanges are not searched; in check only quiet evasions are
@@ -774,7 +781,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     const bool evasion_skippable =
         in_check && best_value > VALUE_MATED_BOUND && !pos.is_capture(m) && !pos.can_castle_any(us);
     if (!PV_NODE && (!in_check || evasion_skippable) && m != table_move &&
-        kind_of(m) != PROMOTION && pos.static_exchange_sign(m) < 0)
+        kind_of(m) != PROMOTION && !wins_exchange && pos.static_exchange_sign(m) < 0)
       continue;
 
     // 7.3 Quiet checks that change nothing count for a quarter pawn.
