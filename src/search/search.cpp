@@ -139,7 +139,7 @@ bool is_passed_pawn_push(const Position& pos, Move m) {
 
 // A pawn move to the seventh rank or one that makes a passed pawn, or a capture of the last
 // piece that enters a pawn ending.
-bool is_critical(const Position& pos, Move m, bool is_tactical) {
+inline bool is_critical(const Position& pos, Move m, bool is_tactical) {
   const Color us = pos.side();
   const Square to = to_square(m);
   if (type_of(pos.moved_piece(m)) == PAWN &&
