@@ -416,7 +416,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
 // The end of a node searched alone: no legal move, the table store and the cut-off
 // statistics.
-Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
+inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
   // 1. No legal move: mate or stalemate (or, with a move excluded, the alpha it was given).
   if (ml.move_count == 0) {
     if (ml.excluded_move != NO_MOVE) return entry_alpha;
