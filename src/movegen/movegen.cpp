@@ -236,6 +236,23 @@ ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) {
   return generate_all_pieces(pos, list, Us, target);
 }
 
+// Quiet moves of the pieces of type Pt onto squares where they check the enemy king, except
+// from squares of discovered checkers (those moves are generated as discovered checks); a
+// slider is skipped when not even its empty-board attacks meet a checking square.
+template <PieceType Pt>
+ScoredMove* generate_direct_checks(const Position& pos, const CheckContext& ctx, ScoredMove* list,
+                                   Color us, Bitboard empty) {
+  const Bitboard reach = ctx.check_squares[Pt] & empty;
+  const Square* squares = pos.squares(us, Pt);
+  for (Square from = *squares; from != NO_SQUARE; from = *++squares) {
+    if (ctx.discovered_candidates & SquareMask[from]) continue;
+    if (Pt != KNIGHT && !(EmptyBoardAttacks[Pt][from] & reach)) continue;
+    Bitboard b = pos.piece_attacks(Pt, from, pos.pieces()) & reach;
+    while (b) list = emit(list, encode_move(from, take_lowest(b)));
+  }
+  return list;
+}
+
 template <Color Us>
 ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   constexpr Color Them = opponent(Us);
@@ -273,19 +290,11 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
     list = generate_promotions<Us, GEN_QUIET_CHECKS>(pos, list, promoting, pos.color_pieces(Them),
                                                      empty, ek);
 
-  // Direct checks by pieces not already moved as discovered checkers; a slider is skipped
-  // when not even its empty-board attacks meet a checking square.
-  const PieceType types[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
-  for (PieceType pt : types) {
-    const Bitboard reach = ctx.check_squares[pt] & empty;
-    const Square* squares = pos.squares(Us, pt);
-    for (Square from = *squares; from != NO_SQUARE; from = *++squares) {
-      if (ctx.discovered_candidates & SquareMask[from]) continue;
-      if (pt != KNIGHT && !(EmptyBoardAttacks[pt][from] & reach)) continue;
-      Bitboard b = pos.piece_attacks(pt, from, pos.pieces()) & reach;
-      while (b) list = emit(list, encode_move(from, take_lowest(b)));
-    }
-  }
+  // Direct checks by pieces not already moved as discovered checkers.
+  list = generate_direct_checks<KNIGHT>(pos, ctx, list, Us, empty);
+  list = generate_direct_checks<BISHOP>(pos, ctx, list, Us, empty);
+  list = generate_direct_checks<ROOK>(pos, ctx, list, Us, empty);
+  list = generate_direct_checks<QUEEN>(pos, ctx, list, Us, empty);
 
   // Castling that gives check: generated, then kept only when it checks.
   if (pos.can_castle_any(Us)) {

@@ -5,8 +5,8 @@
 namespace {
 
 // Own pieces standing alone between the king of `king_color` and a slider of `slider_color`.
-Bitboard blockers_of(const Position& pos, Color king_color, Color slider_color,
-                     Color blocker_color) {
+inline Bitboard blockers_of(const Position& pos, Color king_color, Color slider_color,
+                            Color blocker_color) {
   const Square k = pos.king_square(king_color);
   Bitboard result = 0;
   Bitboard candidates = (pos.pieces(slider_color, BISHOP, QUEEN) & EmptyBoardAttacks[BISHOP][k]) |

@@ -1,6 +1,8 @@
 // Making and unmaking moves: every representation of the Position is updated incrementally,
 // castling is carried out for any Chess960 placement, and null moves pass the turn.
 #include <cassert>
+#include <cstddef>
+#include <cstring>
 
 #include "position/position.h"
 
@@ -17,16 +19,11 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   assert(position_is_ok());
   // 1. The new state starts as a copy of the fields that only change by increments; the
   //    others are written below, and the old state stays as it is for unmake_move.
+  //    Those fields come first in the record, so they are copied as one block.
   nodes += 1;
-  new_state.pawn_key = state->pawn_key;
-  new_state.material_key = state->material_key;
-  new_state.non_pawn_material[WHITE] = state->non_pawn_material[WHITE];
-  new_state.non_pawn_material[BLACK] = state->non_pawn_material[BLACK];
-  new_state.castling = state->castling;
-  new_state.halfmove_clock = state->halfmove_clock + 1;
-  new_state.plies_from_null = state->plies_from_null + 1;
-  new_state.psq_score = state->psq_score;
-  new_state.ep_square = state->ep_square;
+  std::memcpy(static_cast<void*>(&new_state), state, offsetof(PositionState, key));
+  new_state.halfmove_clock += 1;
+  new_state.plies_from_null += 1;
   new_state.previous = state;
   state = &new_state;
 

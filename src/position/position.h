@@ -9,7 +9,8 @@
 #include "core/types.h"
 
 // One record per move on the path from the set-up position, linked newest to oldest.
-// The first nine fields are copied by make_move; the rest are written anew. Records other
+// The fields before key are copied by make_move in one block (new fields that a move only
+// changes by increments belong there); the rest are written anew. Records other
 // than a Position's root_state live in the caller's storage (search frames, the set-up ring).
 struct PositionState {
   Key pawn_key;

@@ -212,7 +212,7 @@ void MoveSelector::enter_next_stage() {
   }
 }
 
-Move MoveSelector::pick_next() {
+Move MoveSelector::pick_next_staged() {
   while (true) {
     while (current_ == last_) enter_next_stage();
 

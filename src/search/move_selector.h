@@ -51,8 +51,19 @@ class MoveSelector {
   MoveSelector(const MoveSelector&) = delete;
   MoveSelector& operator=(const MoveSelector&) = delete;
 
-  // The next move, or NO_MOVE once every stage is exhausted.
-  Move pick_next();
+  // The next move, or NO_MOVE once every stage is exhausted. Quiet moves are most of what
+  // a selector serves, so the plain case of the quiet stages is answered here without a
+  // call.
+  Move pick_next() {
+    if ((phase_ == STAGE_QUIETS_SORTED || phase_ == STAGE_QUIETS_REST) && current_ != last_) {
+      const Move m = current_->move;
+      if (m != table_move_ && m != killers_[0].move && m != killers_[1].move) {
+        ++current_;
+        return m;
+      }
+    }
+    return pick_next_staged();
+  }
   // Whether the child table entry of the move just served was already asked for, as it is
   // for the captures of a capture stage when they were scored.
   bool served_child_prefetched() const {
@@ -60,6 +71,7 @@ class MoveSelector {
   }
 
  private:
+  Move pick_next_staged();
   void enter_next_stage();
   void score_captures();
   void score_quiets();

@@ -144,7 +144,7 @@ bool is_passed_pawn_push(const Position& pos, Move m) {
 
 // A pawn move to the seventh rank or one that makes a passed pawn, or a capture of the last
 // piece that enters a pawn ending.
-bool is_critical(const Position& pos, Move m, bool is_tactical) {
+inline bool is_critical(const Position& pos, Move m, bool is_tactical) {
   const Color us = pos.side();
   const Square to = to_square(m);
   if (type_of(pos.moved_piece(m)) == PAWN &&
@@ -274,7 +274,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     }
     const bool is_tactical = pos.is_capture_or_promotion(m);
     const bool checks_king = pos.gives_check(m, ml.ctx);
-    const bool dangerous = checks_king || is_critical(pos, m, is_tactical);
+    // Only pawn moves and captures can be critical: most moves skip the test.
+    const bool dangerous = checks_king || ((is_tactical || type_of(pos.moved_piece(m)) == PAWN) &&
+                                           is_critical(pos, m, is_tactical));
 
     // 3. Extensions: a whole ply for dangerous moves on the principal variation, half a
     //    ply for safe checks elsewhere.
@@ -419,7 +421,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
 // The end of a node searched alone: no legal move, the table store and the cut-off
 // statistics.
-Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
+inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
   // 1. No legal move: mate or stalemate (or, with a move excluded, the alpha it was given).
   if (ml.move_count == 0) {
     if (ml.excluded_move != NO_MOVE) return entry_alpha;
@@ -759,6 +761,8 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       has_ctx = true;
     }
     const bool checks_king = pos.gives_check(m, ctx);
+    // Set when the exchange below was found winning, so that 7.2 need not work it out again.
+    bool wins_exchange = false;
 
     // 7.1 Futility: a capture that cannot lift the optimistic value to beta, and, below
     //     the first level, an even or losing exchange when even the optimistic value
@@ -771,7 +775,10 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
         best_value = std::max(best_value, futility_value);
         continue;
       }
-      if (optimistic_eval < beta && depth < 0 && pos.static_exchange(m) <= 0) continue;
+      if (optimistic_eval < beta && depth < 0) {
+        if (pos.static_exchange(m) <= 0) continue;
+        wins_exchange = true;
+      }
     }
 
     // 7.2 Losing exchanges are not searched; in check only quiet evasions are
@@ -779,7 +786,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     const bool evasion_skippable =
         in_check && best_value > VALUE_MATED_BOUND && !pos.is_capture(m) && !pos.can_castle_any(us);
     if (!PV_NODE && (!in_check || evasion_skippable) && m != table_move &&
-        kind_of(m) != PROMOTION && pos.static_exchange_sign(m) < 0)
+        kind_of(m) != PROMOTION && !wins_exchange && pos.static_exchange_sign(m) < 0)
       continue;
 
     // 7.3 Quiet checks that change nothing count for a quarter pawn.

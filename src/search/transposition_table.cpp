@@ -60,6 +60,20 @@ uint32_t key_of_word(uint64_t word) {
   return e.key32;
 }
 
+// The fields of an entry's first word (key, move, bound, generation); the rest stays zero.
+TranspositionEntry head_of_word(uint64_t word) {
+  TranspositionEntry e{};
+  std::memcpy(&e, &word, sizeof(word));
+  return e;
+}
+
+// The depth kept in the second word of an entry.
+int16_t depth_of_word(uint64_t word) {
+  TranspositionEntry e{};
+  std::memcpy(reinterpret_cast<char*>(&e) + sizeof(word), &word, sizeof(word));
+  return e.depth;
+}
+
 }  // namespace
 
 TranspositionTable::~TranspositionTable() {
@@ -157,8 +171,6 @@ void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, M
                                Value static_eval, Value eval_margin) {
   TranspositionCluster& cluster = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
-  TranspositionEntry slots[CLUSTER_ENTRIES];
-  for (int i = 0; i < CLUSTER_ENTRIES; ++i) slots[i] = load_entry(cluster, i);
 
   TranspositionEntry e;
   e.key32 = k32;
@@ -170,21 +182,28 @@ void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, M
   e.static_eval = static_cast<int16_t>(static_eval);
   e.eval_margin = static_cast<int16_t>(eval_margin);
 
-  // 1. The same position or an empty slot is overwritten in place.
-  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
-    if (slots[i].key32 == 0 || slots[i].key32 == k32) {
-      if (move == NO_MOVE) e.move = slots[i].move;
+  // 1. The same position or an empty slot is overwritten in place. Key, move, bound and
+  //    generation share an entry's first word, so the search for the slot reads only those.
+  TranspositionEntry heads[CLUSTER_ENTRIES];
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
+    heads[i] = head_of_word(cluster.words[2 * i].load(std::memory_order_relaxed));
+    if (heads[i].key32 == 0 || heads[i].key32 == k32) {
+      if (move == NO_MOVE) e.move = heads[i].move;
       save_entry(cluster, i, e);
       return;
     }
+  }
 
   // 2. Otherwise an entry of an older search that is not exact goes first, then the
   //    shallowest; on equal terms the earlier slot stays the victim.
+  int16_t depths[CLUSTER_ENTRIES];
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
+    depths[i] = depth_of_word(cluster.words[2 * i + 1].load(std::memory_order_relaxed));
   int victim = 0;
   for (int i = 1; i < CLUSTER_ENTRIES; ++i) {
-    const int a = slots[victim].generation == generation_ ? 2 : 0;
-    const int b = slots[i].generation == generation_ || slots[i].bound == BOUND_EXACT ? -2 : 0;
-    const int c = slots[i].depth < slots[victim].depth ? 1 : 0;
+    const int a = heads[victim].generation == generation_ ? 2 : 0;
+    const int b = heads[i].generation == generation_ || heads[i].bound == BOUND_EXACT ? -2 : 0;
+    const int c = depths[i] < depths[victim] ? 1 : 0;
     if (a + b + c > 0) victim = i;
   }
   save_entry(cluster, victim, e);
