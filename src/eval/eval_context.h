@@ -9,6 +9,14 @@
 
 class Position;
 
+// The king-danger count, needed at about one evaluation in five, stays out of line, so that
+// the common path of the king-safety term saves no registers for it.
+#if defined(__GNUC__)
+#define EVAL_OUT_OF_LINE __attribute__((noinline))
+#else
+#define EVAL_OUT_OF_LINE
+#endif
+
 // Built on the stack for each evaluation. king_ring is indexed by the colour of the king it
 // surrounds; the three attacker counters by the colour of the attacker. The arrays start
 // unset: the driver's set-up writes every field before a term reads it, which is cheaper
