@@ -62,6 +62,6 @@ Score evaluate_passed_pawns(const Position& pos, const EvalContext& ctx);
 // The pawn race bonus when one side has no pieces; White's point of view, end game only.
 Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx);
 
-// Safe central squares of Us behind its pawn front, squares shielded by pawns counted twice.
-template <Color Us>
-int space_count(const Position& pos, const EvalContext& ctx);
+// Safe central squares of each colour behind its pawn front, squares shielded by pawns
+// counted twice.
+void space_counts(const Position& pos, const EvalContext& ctx, int counts[2]);
