@@ -143,13 +143,9 @@ Score evaluate_pawns(const Position& pos, PawnInfo& e) {
 
 }  // namespace
 
-PawnInfo& PawnInfoTable::probe_pawns(const Position& pos) {
-  Key key = pos.pawn_key();
-  PawnInfo& e = *slot(key);
-  if (e.filled && e.key == key) return e;
-
+PawnInfo& PawnInfoTable::fill_entry(const Position& pos, PawnInfo& e) {
   // A miss overwrites the slot; the shelter fields are read only once shelter_king matches.
-  e.key = key;
+  e.key = pos.pawn_key();
   e.filled = true;
   e.shelter_king[WHITE] = e.shelter_king[BLACK] = NO_SHELTER_KING;
   e.pawn_attack_set[WHITE] = pawn_attack_span<WHITE>(pos.pieces(WHITE, PAWN));
