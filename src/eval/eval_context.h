@@ -9,6 +9,14 @@
 
 class Position;
 
+// The king-danger count, needed at about one evaluation in five, stays out of line, so that
+// the common path of the king-safety term saves no registers for it.
+#if defined(__GNUC__)
+#define EVAL_OUT_OF_LINE __attribute__((noinline))
+#else
+#define EVAL_OUT_OF_LINE
+#endif
+
 // Built on the stack for each evaluation. king_ring is indexed by the colour of the king it
 // surrounds; the three attacker counters by the colour of the attacker. The arrays start
 // unset: the driver's set-up writes every field before a term reads it, which is cheaper
@@ -54,6 +62,6 @@ Score evaluate_passed_pawns(const Position& pos, const EvalContext& ctx);
 // The pawn race bonus when one side has no pieces; White's point of view, end game only.
 Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx);
 
-// Safe central squares of Us behind its pawn front, squares shielded by pawns counted twice.
-template <Color Us>
-int space_count(const Position& pos, const EvalContext& ctx);
+// Safe central squares of each colour behind its pawn front, squares shielded by pawns
+// counted twice.
+void space_counts(const Position& pos, const EvalContext& ctx, int counts[2]);

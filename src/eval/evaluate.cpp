@@ -126,8 +126,7 @@ Value evaluate(const Position& pos, int& margin, EvalTrace* trace) {
   // 8. Space, when the material entry gives it a weight (enough pieces on the board).
   int space[2] = {0, 0};
   if (me.space_factor) {
-    space[WHITE] = space_count<WHITE>(pos, ctx);
-    space[BLACK] = space_count<BLACK>(pos, ctx);
+    space_counts(pos, ctx, space);
     total += scale_by_weight(pack_score((space[WHITE] - space[BLACK]) * me.space_factor, 0),
                              TermWeight[WEIGHT_SPACE]);
   }

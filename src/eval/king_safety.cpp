@@ -43,7 +43,8 @@ inline Bitboard piece_attacks_of(const EvalContext& ctx, Color c) {
 // Attack units against Us's king on k, clamped to the penalty table; the caller has checked
 // that Them attacks in force.
 template <Color Us>
-int king_attack_units(const Position& pos, const EvalContext& ctx, Square k, Score shelter) {
+EVAL_OUT_OF_LINE int king_attack_units(const Position& pos, const EvalContext& ctx, Square k,
+                                       Score shelter) {
   constexpr Color Them = opponent(Us);
   const Bitboard* ours = ctx.attack_map[Us];
   const Bitboard* theirs = ctx.attack_map[Them];

@@ -179,16 +179,12 @@ void MaterialInfoTable::allocate() {
   if (!registry_) registry_ = new EndgameRegistry();
 }
 
-MaterialInfo& MaterialInfoTable::probe_material(const Position& pos) {
+MaterialInfo& MaterialInfoTable::fill_entry(const Position& pos, MaterialInfo& e) {
   assert(allocated() && registry_);
-  const Key key = pos.material_key();
-  MaterialInfo& e = *slot(key);
-
-  if (e.filled && e.key == key) return e;
 
   // A miss resets the slot to a plain entry (normal scaling, no endgame functions), then
   // computes it.
-  e.key = key;
+  e.key = pos.material_key();
   e.imbalance = 0;
   e.scale[WHITE] = e.scale[BLACK] = SCALE_FACTOR_NORMAL;
   e.filled = true;

@@ -7,8 +7,7 @@
 #include "core/types.h"
 #include "endgame/endgame.h"
 #include "eval/simple_hash.h"
-
-class Position;
+#include "position/position.h"
 
 // One entry, 32 bytes, keyed by the material key. A slot never filled has filled == false and
 // is never a hit, whatever its key (bare kings have material key 0). The endgame references
@@ -37,9 +36,16 @@ class MaterialInfoTable : public SimpleHash<MaterialInfo, 8192> {
   // Allocates the entries and builds the registry on first call; later calls do nothing.
   void allocate();
   // The entry for the position's material key, computed on a miss. The reference stays
-  // valid until the next probe of this table.
-  MaterialInfo& probe_material(const Position& pos);
+  // valid until the next probe of this table. The hit test is inline: nearly every probe of
+  // a search hits.
+  MaterialInfo& probe_material(const Position& pos) {
+    const Key key = pos.material_key();
+    MaterialInfo& e = *slot(key);
+    return e.filled && e.key == key ? e : fill_entry(pos, e);
+  }
 
  private:
+  MaterialInfo& fill_entry(const Position& pos, MaterialInfo& e);
+
   EndgameRegistry* registry_ = nullptr;
 };

@@ -104,6 +104,20 @@ int moves_to_go(const Position& pos, const EvalContext& ctx, Color c) {
   return best;
 }
 
+// Safe central squares of Us (within SpaceMask[Us]), and those of them shielded by an own pawn
+// up to three squares in front.
+template <Color Us>
+void space_squares(const Position& pos, const EvalContext& ctx, Bitboard& safe,
+                   Bitboard& shielded) {
+  constexpr Color Them = opponent(Us);
+  safe = SpaceMask[Us] & ~pos.pieces(Us, PAWN) & ~ctx.attack_map[Them][PAWN] &
+         (ctx.attack_map[Us][0] | ~ctx.attack_map[Them][0]);
+  Bitboard behind = pos.pieces(Us, PAWN);
+  behind |= shift_forward<Them>(behind);
+  behind |= shift_forward<Them>(shift_forward<Them>(behind));
+  shielded = behind & safe;
+}
+
 }  // namespace
 
 template <Color Us>
@@ -186,20 +200,25 @@ Score evaluate_unstoppable_pawns(const Position& pos, const EvalContext& ctx) {
   return winner == WHITE ? bonus : -bonus;
 }
 
-template <Color Us>
-int space_count(const Position& pos, const EvalContext& ctx) {
-  constexpr Color Them = opponent(Us);
-  Bitboard safe = SpaceMask[Us] & ~pos.pieces(Us, PAWN) & ~ctx.attack_map[Them][PAWN] &
-                  (ctx.attack_map[Us][0] | ~ctx.attack_map[Them][0]);
-
-  // Squares up to three behind an own pawn are shielded and count twice.
-  Bitboard behind = pos.pieces(Us, PAWN);
-  behind |= shift_forward<Them>(behind);
-  behind |= shift_forward<Them>(shift_forward<Them>(behind));
-  return popcount_small(safe) + popcount_small(behind & safe);
+void space_counts(const Position& pos, const EvalContext& ctx, int counts[2]) {
+  // White's squares lie in the lower half of the board and Black's in the upper one, so one
+  // population count of each half serves both colours: the 2-bit and 4-bit field sums of the
+  // safe and the shielded squares are added, folded into bytes, and a multiply sums the bytes
+  // of each half into its top byte.
+  Bitboard safe[2], shielded[2];
+  space_squares<WHITE>(pos, ctx, safe[WHITE], shielded[WHITE]);
+  space_squares<BLACK>(pos, ctx, safe[BLACK], shielded[BLACK]);
+  const Bitboard a = safe[WHITE] | safe[BLACK], b = shielded[WHITE] | shielded[BLACK];
+  Bitboard x = a - ((a >> 1) & 0x5555555555555555ULL);
+  Bitboard y = b - ((b >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  y = (y & 0x3333333333333333ULL) + ((y >> 2) & 0x3333333333333333ULL);
+  Bitboard z = x + y;
+  z = (z & 0x0F0F0F0F0F0F0F0FULL) + ((z >> 4) & 0x0F0F0F0F0F0F0F0FULL);
+  const Bitboard sums = z * 0x0101010101010101ULL;
+  counts[WHITE] = static_cast<int>((sums >> 24) & 0xFF);
+  counts[BLACK] = static_cast<int>(sums >> 56) - counts[WHITE];
 }
 
 template Score evaluate_passed_pawns<WHITE>(const Position&, const EvalContext&);
 template Score evaluate_passed_pawns<BLACK>(const Position&, const EvalContext&);
-template int space_count<WHITE>(const Position&, const EvalContext&);
-template int space_count<BLACK>(const Position&, const EvalContext&);

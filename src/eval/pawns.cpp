@@ -60,59 +60,94 @@ bool is_backward(Square s, Bitboard ours, Bitboard theirs) {
   return ((b | shift_forward<Us>(b)) & theirs) != 0;
 }
 
-// Sums the terms of Us's pawns and records their passed pawns and files in the entry.
+// Every square on the files of b, and the squares strictly behind each member of b on its file
+// as seen from Us (towards Us's back rank).
+inline Bitboard file_fill(Bitboard b) {
+  b |= b << 8;
+  b |= b << 16;
+  b |= b << 32;
+  b |= b >> 8;
+  b |= b >> 16;
+  return b | (b >> 32);
+}
+template <Color Us>
+Bitboard rear_fill(Bitboard b) {
+  b = Us == WHITE ? b >> 8 : b << 8;
+  if constexpr (Us == WHITE) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | (b >> 32);
+  } else {
+    b |= b << 8;
+    b |= b << 16;
+    return b | (b << 32);
+  }
+}
+inline Bitboard beside(Bitboard b) {
+  return ((b & ~0x8080808080808080ULL) << 1) | ((b & ~0x0101010101010101ULL) >> 1);
+}
+
+// Sums the terms of Us's pawns and records their passed pawns and files in the entry. The
+// per-pawn properties are worked out for all pawns at once as sets; only the backward and
+// candidate tests, which depend on more of the structure, look at pawns one by one.
 template <Color Us>
 Score evaluate_pawns(const Position& pos, PawnInfo& e) {
   constexpr Color Them = opponent(Us);
   const Bitboard ours = pos.pieces(Us, PAWN);
   const Bitboard theirs = pos.pieces(Them, PAWN);
-  Score sum = 0;
 
-  for (const Square* sq = pos.squares(Us, PAWN); *sq != NO_SQUARE; ++sq) {
-    Square s = *sq;
-    File f = file_of(s);
-    Rank r = relative_rank(Us, rank_of(s));
+  // Opposed: an enemy pawn in front on the file; doubled: an own pawn in front on the file;
+  // passed: no enemy pawn in front on the file or a neighbouring one; isolated: no own pawn on
+  // a neighbouring file; chain: an own pawn beside it or diagonally behind it.
+  const Bitboard their_rear = rear_fill<Us>(theirs);
+  const Bitboard opposed = ours & their_rear;
+  const Bitboard doubled = ours & rear_fill<Us>(ours);
+  const Bitboard passed = ours & ~(their_rear | beside(their_rear));
+  const Bitboard our_files = file_fill(ours);
+  const Bitboard isolated = ours & ~beside(our_files);
+  const Bitboard chain = ours & (beside(ours) | pawn_attack_span<Us>(ours));
+  e.pawnless_files[Us] = static_cast<uint8_t>(~our_files & ALL_FILES);
 
-    e.pawnless_files[Us] &= ~(1 << f);
-
-    Bitboard neighbours = ours & AdjacentFilesMask[f];
-    bool passed = !(theirs & PassedPawnSpan[Us][s]);
-    bool doubled = (ours & ForwardFileMask[Us][s]) != 0;
-    bool opposed = (theirs & ForwardFileMask[Us][s]) != 0;
-    bool isolated = !neighbours;
-    bool chain = (neighbours & (RankMask[rank_of(s)] | RankMask[rank_of(s - pawn_push(Us))])) != 0;
-    bool backward = !passed && !isolated && !chain && is_backward<Us>(s, ours, theirs);
-
-    bool candidate = false;
-    if (!passed && !opposed && !isolated && !backward) {
-      Bitboard supporters = ours & AdjacentForwardSpan[Them][s + pawn_push(Us)];
-      Bitboard sentries = theirs & AdjacentForwardSpan[Us][s];
-      candidate = supporters && popcount(supporters) >= popcount(sentries);
-    }
-
-    if (isolated) sum -= IsolatedCost[opposed][f];
-    if (doubled) sum -= DoubledCost[f];
-    if (backward) sum -= BackwardCost[opposed][f];
-    if (chain) sum += ChainValue[f];
-    if (candidate) sum += CandidateValue[r];
-    if (passed && !doubled) e.passers[Us] |= SquareMask[s];
+  Bitboard backward = 0;
+  for (Bitboard b = ours & ~passed & ~isolated & ~chain; b;) {
+    Square s = take_lowest(b);
+    if (is_backward<Us>(s, ours, theirs)) backward |= SquareMask[s];
   }
+
+  Bitboard candidates = 0;
+  for (Bitboard b = ours & ~passed & ~opposed & ~isolated & ~backward; b;) {
+    Square s = take_lowest(b);
+    Bitboard supporters = ours & AdjacentForwardSpan[Them][s + pawn_push(Us)];
+    Bitboard sentries = theirs & AdjacentForwardSpan[Us][s];
+    if (supporters && popcount(supporters) >= popcount(sentries)) candidates |= SquareMask[s];
+  }
+
+  Score sum = 0;
+  for (Bitboard b = isolated; b;) {
+    Square s = take_lowest(b);
+    sum -= IsolatedCost[(opposed & SquareMask[s]) != 0][file_of(s)];
+  }
+  for (Bitboard b = doubled; b;) sum -= DoubledCost[file_of(take_lowest(b))];
+  for (Bitboard b = backward; b;) {
+    Square s = take_lowest(b);
+    sum -= BackwardCost[(opposed & SquareMask[s]) != 0][file_of(s)];
+  }
+  for (Bitboard b = chain; b;) sum += ChainValue[file_of(take_lowest(b))];
+  for (Bitboard b = candidates; b;)
+    sum += CandidateValue[relative_rank(Us, rank_of(take_lowest(b)))];
+
+  // A passed pawn behind an own pawn on its file is not listed; the front one is.
+  e.passers[Us] = passed & ~doubled;
   return sum;
 }
 
 }  // namespace
 
-PawnInfo& PawnInfoTable::probe_pawns(const Position& pos) {
-  Key key = pos.pawn_key();
-  PawnInfo& e = *slot(key);
-  if (e.filled && e.key == key) return e;
-
+PawnInfo& PawnInfoTable::fill_entry(const Position& pos, PawnInfo& e) {
   // A miss overwrites the slot; the shelter fields are read only once shelter_king matches.
-  e.key = key;
+  e.key = pos.pawn_key();
   e.filled = true;
-  e.passers[WHITE] = e.passers[BLACK] = 0;
   e.shelter_king[WHITE] = e.shelter_king[BLACK] = NO_SHELTER_KING;
-  e.pawnless_files[WHITE] = e.pawnless_files[BLACK] = ALL_FILES;
   e.pawn_attack_set[WHITE] = pawn_attack_span<WHITE>(pos.pieces(WHITE, PAWN));
   e.pawn_attack_set[BLACK] = pawn_attack_span<BLACK>(pos.pieces(BLACK, PAWN));
 

@@ -6,8 +6,7 @@
 
 #include "core/types.h"
 #include "eval/simple_hash.h"
-
-class Position;
+#include "position/position.h"
 
 // One entry, keyed by the pawn key. A slot never filled has filled == false and is never a hit,
 // so the configuration without pawns (pawn key 0) is computed like any other. The king squares
@@ -32,7 +31,15 @@ class PawnInfoTable : public SimpleHash<PawnInfo, 16384> {
   // Allocates and zero-fills the entries on first call; later calls do nothing.
   void allocate() { allocate_entries(); }
   // The entry for the position's pawn key, computed on a miss. Valid until the next probe.
-  PawnInfo& probe_pawns(const Position& pos);
+  // The hit test is inline: nearly every probe of a search hits.
+  PawnInfo& probe_pawns(const Position& pos) {
+    const Key key = pos.pawn_key();
+    PawnInfo& e = *slot(key);
+    return e.filled && e.key == key ? e : fill_entry(pos, e);
+  }
+
+ private:
+  PawnInfo& fill_entry(const Position& pos, PawnInfo& e);
 };
 
 // Weight applied to the summed pawn terms inside the table.

@@ -79,9 +79,9 @@ constexpr int TRAPPED_ROOK_PER_MOVE = 16;
 template <Color Us, PieceType Pt>
 Score outpost_bonus(const Position& pos, const EvalContext& ctx, Square s) {
   constexpr Color Them = opponent(Us);
-  if (pos.pieces(Them, PAWN) & AdjacentForwardSpan[Us][s]) return 0;
   int v = OutpostValue[Pt][relative_square(Us, s)];
-  if (v && (ctx.attack_map[Us][PAWN] & SquareMask[s])) {
+  if (!v || (pos.pieces(Them, PAWN) & AdjacentForwardSpan[Us][s])) return 0;
+  if (ctx.attack_map[Us][PAWN] & SquareMask[s]) {
     if (!pos.pieces(Them, KNIGHT) && !(pos.pieces(Them, BISHOP) & same_color_squares(s)))
       v = v / 2 + 2 * v;
     else

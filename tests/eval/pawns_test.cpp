@@ -185,4 +185,99 @@ TEST_F(PawnTableTest, HitEqualsFreshComputation) {
   EXPECT_GT(nodes, 100000);
 }
 
+// The pawn terms worked out pawn by pawn with the span and file masks, as the rules define them
+// (the table works them out for all pawns at once as sets): both give the same weighted sum
+// and passed pawns at every node of the trees, so no shift of a set wraps or misses a file.
+struct PawnByPawn {
+  Score sum[2] = {0, 0};
+  Bitboard passers[2] = {0, 0};
+};
+
+PawnByPawn pawn_by_pawn(const Position& pos) {
+#define S(mg, eg) pack_score(mg, eg)
+  // clang-format off
+  static const Score isolated[2][8] = {
+    {S(37, 45), S(54, 52), S(60, 52), S(60, 52), S(60, 52), S(60, 52), S(54, 52), S(37, 45)},
+    {S(25, 30), S(36, 35), S(40, 35), S(40, 35), S(40, 35), S(40, 35), S(36, 35), S(25, 30)}};
+  static const Score doubled[8] = {
+    S(13, 43), S(20, 48), S(23, 48), S(23, 48), S(23, 48), S(23, 48), S(20, 48), S(13, 43)};
+  static const Score backward[2][8] = {
+    {S(30, 42), S(43, 46), S(49, 46), S(49, 46), S(49, 46), S(49, 46), S(43, 46), S(30, 42)},
+    {S(20, 28), S(29, 31), S(33, 31), S(33, 31), S(33, 31), S(33, 31), S(29, 31), S(20, 28)}};
+  static const Score chain[8] = {
+    S(11, -1), S(13, -1), S(13, -1), S(14, -1), S(14, -1), S(13, -1), S(13, -1), S(11, -1)};
+  static const Score candidate[8] = {
+    S(0, 0), S(6, 13), S(6, 13), S(14, 29), S(34, 68), S(83, 166), S(0, 0), S(0, 0)};
+  // clang-format on
+#undef S
+  PawnByPawn r;
+  for (Color us : {WHITE, BLACK}) {
+    const Color them = opponent(us);
+    const Bitboard ours = pos.pieces(us, PAWN), theirs = pos.pieces(them, PAWN);
+    for (Bitboard b = ours; b;) {
+      const Square s = take_lowest(b);
+      const File f = file_of(s);
+      const int forward = us == WHITE ? 8 : -8;
+      const Bitboard neighbours = ours & AdjacentFilesMask[f];
+      const bool is_passed = !(theirs & PassedPawnSpan[us][s]);
+      const bool is_doubled = (ours & ForwardFileMask[us][s]) != 0;
+      const int opposed = (theirs & ForwardFileMask[us][s]) != 0;
+      const bool is_isolated = !neighbours;
+      const bool is_chain =
+          (neighbours & (RankMask[rank_of(s)] | RankMask[rank_of(s - forward)])) != 0;
+      bool is_backward = false;
+      if (!is_passed && !is_isolated && !is_chain && !(ours & AdjacentForwardSpan[them][s]) &&
+          !(LeaperAttacks[make_piece(us, PAWN)][s] & theirs)) {
+        Bitboard front = LeaperAttacks[make_piece(us, PAWN)][s];
+        while (front && !(front & (ours | theirs))) front = us == WHITE ? front << 8 : front >> 8;
+        is_backward = ((front | (us == WHITE ? front << 8 : front >> 8)) & theirs) != 0;
+      }
+      bool is_candidate = false;
+      if (!is_passed && !opposed && !is_isolated && !is_backward) {
+        const Bitboard supporters = ours & AdjacentForwardSpan[them][s + forward];
+        is_candidate =
+            supporters && popcount(supporters) >= popcount(theirs & AdjacentForwardSpan[us][s]);
+      }
+      if (is_isolated) r.sum[us] -= isolated[opposed][f];
+      if (is_doubled) r.sum[us] -= doubled[f];
+      if (is_backward) r.sum[us] -= backward[opposed][f];
+      if (is_chain) r.sum[us] += chain[f];
+      if (is_candidate) r.sum[us] += candidate[relative_rank(us, rank_of(s))];
+      if (is_passed && !is_doubled) r.passers[us] |= SquareMask[s];
+    }
+  }
+  return r;
+}
+
+TEST_F(PawnTableTest, SetsAgreeWithPawnByPawnTerms) {
+  const char* const pawn_heavy[] = {
+      "4k3/pp1p1ppp/2p1p3/P7/1P1P3P/2P1PP2/6P1/4K3 w - - 0 1",
+      "4k3/p1p2p1p/1p1p2p1/P2P1P1P/1P4P1/8/8/4K3 b - - 0 1",
+      "4k3/8/p1p1p1p1/1p1p1p1p/P1P1P1P1/1P1P1P1P/8/4K3 w - - 0 1",
+  };
+  PawnInfoTable table;
+  table.allocate();
+  int nodes = 0;
+  auto check = [&](const Position& p) {
+    ++nodes;
+    const PawnByPawn r = pawn_by_pawn(p);
+    PawnInfo& e = table.probe_pawns(p);
+    ASSERT_EQ(e.structure_score, scale_by_weight(r.sum[WHITE] - r.sum[BLACK], PawnTermWeight))
+        << p.fen_text();
+    ASSERT_EQ(e.passers[WHITE], r.passers[WHITE]) << p.fen_text();
+    ASSERT_EQ(e.passers[BLACK], r.passers[BLACK]) << p.fen_text();
+  };
+  for (const char* fen : STANDARD_POSITIONS) {
+    Position pos;
+    pos.set_from_fen(fen, false);
+    walk_tree(pos, 3, check);
+  }
+  for (const char* fen : pawn_heavy) {
+    Position pos;
+    pos.set_from_fen(fen, false);
+    walk_tree(pos, 3, check);
+  }
+  EXPECT_GT(nodes, 100000);
+}
+
 }  // namespace
