@@ -182,8 +182,8 @@ void record_root_move(Position& pos, Move m, Value v, int move_count, Value alph
   if (move_count == 1 || v > alpha) {
     c->score = v;
     line_from_table(*c, pos);
-    // The clock may end the search from now on; the timer learns it at once, so that a
-    // move time shorter than the first iteration is met.
+    // A fixed move time may end the search from now on; the timer learns it at once, so
+    // that a move time shorter than the first iteration is met.
     if (!Clock.move_searched.load(std::memory_order_relaxed) && !Clock.move_searched.exchange(true))
       wake_timer();
     if (move_count > 1 && Root.line_count == 1) ++Root.pv_changes;
@@ -302,8 +302,8 @@ void deepening_loop(Position& root) {
       } while (std::abs(best_value) < VALUE_DECISIVE);
     }
 
-    // From here the node limit may end the search too. The timer learns it at once, so that
-    // a limit that falls before its next poll is met.
+    // From here the clock and the node limit may end the search. The timer learns it at
+    // once, so that a limit that falls before its next poll is met.
     if (!Clock.first_iteration_done.exchange(true)) wake_timer();
 
     // 2.3 The weakened choice is made once the iteration of its level is done.

@@ -91,7 +91,7 @@ void count_nodes(const Position& pos) {
   if (a.until_check > 0) return;
   a.until_check = NODE_CHECK_INTERVAL;
   if (DeadlineWatched.load(std::memory_order_relaxed)) poll_deadline();
-  // The node limit lets the first iteration finish (the clock only the first root move).
+  // Like the clock, the node limit lets the first iteration finish.
   const uint64_t limit = NodeLimit.load(std::memory_order_relaxed);
   if (limit && total_counted() >= limit &&
       Clock.first_iteration_done.load(std::memory_order_relaxed) && !Signals.stop)

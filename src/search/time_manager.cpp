@@ -185,9 +185,13 @@ void add_instability_time(int changes, int previous_changes) {
 
 namespace {
 
-// The search has an answer that was searched: a root move with a score (the first one is
-// searched alone, before any split), or a whole iteration.
-bool may_stop_on_time() { return Clock.move_searched.load() || Clock.first_iteration_done.load(); }
+// The search has an answer worth playing. A search on the clock finishes depth 1 even on
+// an empty clock: depth 1 costs little and finds a loose piece that the first move listed
+// may leave. A fixed move time is taken as asked for: a root move with a score will do
+// (the first one is searched alone, before any split).
+bool may_stop_on_time() {
+  return Clock.first_iteration_done.load() || (Clock.move_searched.load() && !Clock.managed.load());
+}
 
 }  // namespace
 
@@ -208,7 +212,7 @@ void poll_deadline() {
 }
 
 void poll_clock() {
-  // 1. Only a running search that has a searched move is judged, and never while it
+  // 1. Only a running search with an answer worth playing is judged, and never while it
   //    ponders: the budget starts to count at "ponderhit".
   if (!Clock.running.load() || !may_stop_on_time() || Signals.ponder.load()) return;
   const int64_t e = elapsed_ms();

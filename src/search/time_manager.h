@@ -56,8 +56,8 @@ struct SearchClock {
   std::atomic<bool> running{false};
   // The first iteration has finished: from now on the node limit may stop the search.
   std::atomic<bool> first_iteration_done{false};
-  // A root move has a score of this search: from now on the clock may stop it, even
-  // inside the first iteration, and the answer is a searched move.
+  // A root move has a score of this search: from now on a fixed move time may stop it,
+  // even inside the first iteration, and the answer is a searched move.
   std::atomic<bool> move_searched{false};
 };
 
@@ -83,6 +83,7 @@ void poll_clock();
 // every processor is busy searching and the timer waits for one to run on.
 void poll_deadline();
 // The reading of the clock at which the next poll would find the running search past its
-// hard limit or its fixed move time, 0 when no poll could stop it yet (no search, no root
-// move searched yet, pondering, stopped, or no such limit).
+// hard limit or its fixed move time, 0 when no poll could stop it yet (no search, depth 1
+// unfinished on a clock or no root move searched for a move time, pondering, stopped, or
+// no such limit).
 int64_t clock_deadline();

@@ -268,7 +268,7 @@ TEST_F(ClockPoll, PonderingMovetimeAndAnEndedSearch) {
 // The moment the timer must poll besides its period: the first reading at which a poll
 // finds a fixed move time or the hard limit used up, counting the start's rounding.
 // A move time shorter than the first iteration ends the search once one root move has a
-// score, not only after the whole first iteration.
+// score; a search on the clock still finishes depth 1.
 TEST_F(ClockPoll, AMoveTimeMayEndTheFirstIterationOnceARootMoveIsSearched) {
   SearchLimits fixed;
   fixed.movetime = 1;
@@ -280,6 +280,14 @@ TEST_F(ClockPoll, AMoveTimeMayEndTheFirstIterationOnceARootMoveIsSearched) {
   poll_clock();
   EXPECT_TRUE(Signals.stop);
   EXPECT_FALSE(Clock.first_iteration_done);
+
+  Signals.stop = false;
+  SearchLimits clock;
+  clock.time = 10;
+  start_search_clock(clock, TimeBudget{5, 8});
+  Clock.move_searched = true;
+  EXPECT_FALSE(poll_after(5000)) << "depth 1 has not finished";
+  EXPECT_EQ(clock_deadline(), 0);
 }
 
 TEST_F(ClockPoll, DeadlineIsTheFirstReadingPastTheLimit) {
