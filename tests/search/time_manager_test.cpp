@@ -265,8 +265,6 @@ TEST_F(ClockPoll, PonderingMovetimeAndAnEndedSearch) {
   EXPECT_FALSE(poll_after(1000000));
 }
 
-// The moment the timer must poll besides its period: the first reading at which a poll
-// finds a fixed move time or the hard limit used up, counting the start's rounding.
 // A move time shorter than the first iteration ends the search once one root move has a
 // score; a search on the clock still finishes depth 1.
 TEST_F(ClockPoll, AMoveTimeMayEndTheFirstIterationOnceARootMoveIsSearched) {
@@ -290,6 +288,8 @@ TEST_F(ClockPoll, AMoveTimeMayEndTheFirstIterationOnceARootMoveIsSearched) {
   EXPECT_EQ(clock_deadline(), 0);
 }
 
+// The moment the timer must poll besides its period: the first reading at which a poll
+// finds a fixed move time or the hard limit used up, counting the start's rounding.
 TEST_F(ClockPoll, DeadlineIsTheFirstReadingPastTheLimit) {
   SearchLimits fixed;
   fixed.movetime = 50;
