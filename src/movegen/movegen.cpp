@@ -307,22 +307,14 @@ ScoredMove* generate_quiet_checks(const Position& pos, ScoredMove* list) {
   return list;
 }
 
-template <Color Us>
-ScoredMove* generate_for(const Position& pos, GenKind kind, ScoredMove* list) {
-  switch (kind) {
-    case GEN_CAPTURES:
-      return generate_ordinary<Us, GEN_CAPTURES>(pos, list);
-    case GEN_QUIETS:
-      return generate_ordinary<Us, GEN_QUIETS>(pos, list);
-    case GEN_PSEUDO_LEGAL:
-      return generate_ordinary<Us, GEN_PSEUDO_LEGAL>(pos, list);
-    case GEN_EVASIONS:
-      return generate_evasions<Us>(pos, list);
-    case GEN_QUIET_CHECKS:
-      return generate_quiet_checks<Us>(pos, list);
-    default:
-      return list;
-  }
+template <Color Us, GenKind Kind>
+ScoredMove* generate_for(const Position& pos, ScoredMove* list) {
+  if constexpr (Kind == GEN_EVASIONS)
+    return generate_evasions<Us>(pos, list);
+  else if constexpr (Kind == GEN_QUIET_CHECKS)
+    return generate_quiet_checks<Us>(pos, list);
+  else
+    return generate_ordinary<Us, Kind>(pos, list);
 }
 
 template <PieceType Pt>
@@ -410,27 +402,37 @@ int count_legal_out_of_check(const Position& pos) {
 
 }  // namespace
 
-ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) {
-  if (kind == GEN_LEGAL) {
-    // Pseudo-legal or evasion moves, filtered in place: a rejected move's place is taken by
-    // the last remaining one. Only pinned pieces, king steps and en passant can be
-    // illegal, so the others skip the test.
-    const Bitboard pinned = pos.pinned_set();
-    const Bitboard suspects = pinned | SquareMask[pos.king_square(pos.side())];
-    ScoredMove* end = generate_moves(pos, pos.in_check() ? GEN_EVASIONS : GEN_PSEUDO_LEGAL, list);
-    for (ScoredMove* cur = list; cur != end;) {
-      const Move m = cur->move;
-      if ((!(suspects & SquareMask[from_square(m)]) && kind_of(m) != EN_PASSANT) ||
-          pos.is_legal(m, pinned))
-        ++cur;
-      else
-        cur->move = (--end)->move;
-    }
-    return end;
-  }
-  return pos.side() == WHITE ? generate_for<WHITE>(pos, kind, list)
-                             : generate_for<BLACK>(pos, kind, list);
+template <GenKind Kind>
+ScoredMove* generate_kind(const Position& pos, ScoredMove* list) {
+  return pos.side() == WHITE ? generate_for<WHITE, Kind>(pos, list)
+                             : generate_for<BLACK, Kind>(pos, list);
 }
+
+template <>
+ScoredMove* generate_kind<GEN_LEGAL>(const Position& pos, ScoredMove* list) {
+  // Pseudo-legal or evasion moves, filtered in place: a rejected move's place is taken by
+  // the last remaining one. Only pinned pieces, king steps and en passant can be illegal,
+  // so the others skip the test.
+  const Bitboard pinned = pos.pinned_set();
+  const Bitboard suspects = pinned | SquareMask[pos.king_square(pos.side())];
+  ScoredMove* end = pos.in_check() ? generate_kind<GEN_EVASIONS>(pos, list)
+                                   : generate_kind<GEN_PSEUDO_LEGAL>(pos, list);
+  for (ScoredMove* cur = list; cur != end;) {
+    const Move m = cur->move;
+    if ((!(suspects & SquareMask[from_square(m)]) && kind_of(m) != EN_PASSANT) ||
+        pos.is_legal(m, pinned))
+      ++cur;
+    else
+      cur->move = (--end)->move;
+  }
+  return end;
+}
+
+template ScoredMove* generate_kind<GEN_CAPTURES>(const Position&, ScoredMove*);
+template ScoredMove* generate_kind<GEN_QUIETS>(const Position&, ScoredMove*);
+template ScoredMove* generate_kind<GEN_QUIET_CHECKS>(const Position&, ScoredMove*);
+template ScoredMove* generate_kind<GEN_EVASIONS>(const Position&, ScoredMove*);
+template ScoredMove* generate_kind<GEN_PSEUDO_LEGAL>(const Position&, ScoredMove*);
 
 int count_legal_moves(const Position& pos) {
   if (pos.in_check()) {

@@ -15,8 +15,31 @@ enum GenKind {
   GEN_LEGAL          // any: every legal move
 };
 
-// Writes the moves from list onward and returns the end of the filled part.
-ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list);
+// The generator of one kind; generate_moves chooses it.
+template <GenKind Kind>
+ScoredMove* generate_kind(const Position& pos, ScoredMove* list);
+template <>
+ScoredMove* generate_kind<GEN_LEGAL>(const Position& pos, ScoredMove* list);
+
+// Writes the moves from list onward and returns the end of the filled part. Inline, so that
+// a call with a constant kind goes straight to that kind's generator.
+inline ScoredMove* generate_moves(const Position& pos, GenKind kind, ScoredMove* list) {
+  switch (kind) {
+    case GEN_CAPTURES:
+      return generate_kind<GEN_CAPTURES>(pos, list);
+    case GEN_QUIETS:
+      return generate_kind<GEN_QUIETS>(pos, list);
+    case GEN_QUIET_CHECKS:
+      return generate_kind<GEN_QUIET_CHECKS>(pos, list);
+    case GEN_EVASIONS:
+      return generate_kind<GEN_EVASIONS>(pos, list);
+    case GEN_PSEUDO_LEGAL:
+      return generate_kind<GEN_PSEUDO_LEGAL>(pos, list);
+    case GEN_LEGAL:
+      return generate_kind<GEN_LEGAL>(pos, list);
+  }
+  return list;
+}
 
 // The number of legal moves, the size of the GEN_LEGAL list, mostly counted without writing
 // the moves (perft's last ply).

@@ -21,9 +21,12 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   //    others are written below, and the old state stays as it is for unmake_move.
   //    Those fields come first in the record, so they are copied as one block.
   nodes += 1;
+  //    The two counters are read from the old record: read back from the new one, they
+  //    would straddle two of the block's stores and wait for both to retire.
+  const int halfmove_clock = state->halfmove_clock, plies_from_null = state->plies_from_null;
   std::memcpy(static_cast<void*>(&new_state), state, offsetof(PositionState, key));
-  new_state.halfmove_clock += 1;
-  new_state.plies_from_null += 1;
+  new_state.halfmove_clock = halfmove_clock + 1;
+  new_state.plies_from_null = plies_from_null + 1;
   new_state.previous = state;
   state = &new_state;
 
