@@ -141,6 +141,13 @@ void MoveSelector::score_captures() {
   }
 }
 
+// The child table entries of a short list start loading when it is generated: most of
+// its moves are searched, and the earlier the load starts, the less of it is waited for.
+void MoveSelector::prefetch_children() const {
+  for (const ScoredMove* it = current_; it < last_; ++it)
+    Transpositions.prefetch(pos_.key_after(it->move));
+}
+
 void MoveSelector::score_quiets() {
   for (ScoredMove* it = current_; it < last_; ++it)
     it->score = history_.value(pos_.moved_piece(it->move), to_square(it->move));
@@ -203,11 +210,13 @@ void MoveSelector::enter_next_stage() {
     case STAGE_EVASIONS:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_EVASIONS, moves_);
+      prefetch_children();
       if (last_ - current_ > 1) score_evasions();
       return;
     case STAGE_QS_CHECKS:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_QUIET_CHECKS, moves_);
+      prefetch_children();
       return;
   }
 }

@@ -65,15 +65,18 @@ class MoveSelector {
     return pick_next_staged();
   }
   // Whether the child table entry of the move just served was already asked for, as it is
-  // for the captures of a capture stage when they were scored.
+  // for the captures of a capture stage when they were scored and for evasions and quiet
+  // checks when they were generated.
   bool served_child_prefetched() const {
-    return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES;
+    return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES ||
+           phase_ == STAGE_EVASIONS || phase_ == STAGE_QS_CHECKS;
   }
 
  private:
   Move pick_next_staged();
   void enter_next_stage();
   void score_captures();
+  void prefetch_children() const;
   void score_quiets();
   void score_evasions();
 
