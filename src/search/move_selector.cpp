@@ -197,11 +197,13 @@ void MoveSelector::enter_next_stage() {
       score_quiets();
       last_ = partition_positive(current_, last_);
       sort_moves(current_, last_);
+      prefetch_quiets_first();
       return;
     case STAGE_QUIETS_REST:
       // current_ stands at the partition point left by the sorted stage.
       last_ = last_quiet_;
       if (depth_ >= SORT_ALL_QUIETS_DEPTH) sort_moves(current_, last_);
+      prefetch_quiets_first();
       return;
     case STAGE_LOSING_CAPTURES:
       current_ = first_losing_capture_;
@@ -264,6 +266,7 @@ Move MoveSelector::pick_next_staged() {
       case STAGE_QUIETS_SORTED:
       case STAGE_QUIETS_REST: {
         const Move m = (current_++)->move;
+        prefetch_quiet_ahead();
         if (m != table_move_ && m != killers_[0].move && m != killers_[1].move) return m;
         break;
       }
