@@ -176,6 +176,11 @@ void MoveSelector::enter_next_stage() {
       last_ = moves_ + 1;
       return;
     case STAGE_GOOD_CAPTURES:
+      // The killers come next: their child entries load while the captures are tried.
+      for (const ScoredMove& k : killers_)
+        if (k.move != NO_MOVE && pos_.moved_piece(k.move) != NO_PIECE)
+          Transpositions.prefetch(pos_.key_after(k.move));
+      [[fallthrough]];
     case STAGE_PROBCUT_CAPTURES:
     case STAGE_QS_CAPTURES:
       current_ = moves_;

@@ -71,8 +71,8 @@ class MoveSelector {
   // checks when they were generated, and for quiet moves a few moves ahead.
   bool served_child_prefetched() const {
     return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES ||
-           phase_ == STAGE_EVASIONS || phase_ == STAGE_QS_CHECKS || phase_ == STAGE_QUIETS_SORTED ||
-           phase_ == STAGE_QUIETS_REST;
+           phase_ == STAGE_EVASIONS || phase_ == STAGE_QS_CHECKS || phase_ == STAGE_KILLERS ||
+           phase_ == STAGE_QUIETS_SORTED || phase_ == STAGE_QUIETS_REST;
   }
 
  private:
