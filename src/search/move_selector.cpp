@@ -141,6 +141,13 @@ void MoveSelector::score_captures() {
   }
 }
 
+// The child table entries of a short list start loading when it is generated: most of
+// its moves are searched, and the earlier the load starts, the less of it is waited for.
+void MoveSelector::prefetch_children() const {
+  for (const ScoredMove* it = current_; it < last_; ++it)
+    Transpositions.prefetch(pos_.key_after(it->move));
+}
+
 void MoveSelector::score_quiets() {
   for (ScoredMove* it = current_; it < last_; ++it)
     it->score = history_.value(pos_.moved_piece(it->move), to_square(it->move));
@@ -169,6 +176,11 @@ void MoveSelector::enter_next_stage() {
       last_ = moves_ + 1;
       return;
     case STAGE_GOOD_CAPTURES:
+      // The killers come next: their child entries load while the captures are tried.
+      for (const ScoredMove& k : killers_)
+        if (k.move != NO_MOVE && pos_.moved_piece(k.move) != NO_PIECE)
+          Transpositions.prefetch(pos_.key_after(k.move));
+      [[fallthrough]];
     case STAGE_PROBCUT_CAPTURES:
     case STAGE_QS_CAPTURES:
       current_ = moves_;
@@ -190,11 +202,13 @@ void MoveSelector::enter_next_stage() {
       score_quiets();
       last_ = partition_positive(current_, last_);
       sort_moves(current_, last_);
+      prefetch_quiets_first();
       return;
     case STAGE_QUIETS_REST:
       // current_ stands at the partition point left by the sorted stage.
       last_ = last_quiet_;
       if (depth_ >= SORT_ALL_QUIETS_DEPTH) sort_moves(current_, last_);
+      prefetch_quiets_first();
       return;
     case STAGE_LOSING_CAPTURES:
       current_ = first_losing_capture_;
@@ -203,11 +217,13 @@ void MoveSelector::enter_next_stage() {
     case STAGE_EVASIONS:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_EVASIONS, moves_);
+      prefetch_children();
       if (last_ - current_ > 1) score_evasions();
       return;
     case STAGE_QS_CHECKS:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_QUIET_CHECKS, moves_);
+      prefetch_children();
       return;
   }
 }
@@ -255,6 +271,7 @@ Move MoveSelector::pick_next_staged() {
       case STAGE_QUIETS_SORTED:
       case STAGE_QUIETS_REST: {
         const Move m = (current_++)->move;
+        prefetch_quiet_ahead();
         if (m != table_move_ && m != killers_[0].move && m != killers_[1].move) return m;
         break;
       }

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "position/position.h"
+#include "search/transposition_table.h"
 
-class Position;
 struct HistoryTable;
 
 enum SelectorStage : uint8_t {
@@ -59,21 +60,40 @@ class MoveSelector {
       const Move m = current_->move;
       if (m != table_move_ && m != killers_[0].move && m != killers_[1].move) {
         ++current_;
+        prefetch_quiet_ahead();
         return m;
       }
     }
     return pick_next_staged();
   }
   // Whether the child table entry of the move just served was already asked for, as it is
-  // for the captures of a capture stage when they were scored.
+  // for the captures of a capture stage when they were scored, for evasions and quiet
+  // checks when they were generated, and for quiet moves a few moves ahead.
   bool served_child_prefetched() const {
-    return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES;
+    return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES ||
+           phase_ == STAGE_EVASIONS || phase_ == STAGE_QS_CHECKS || phase_ == STAGE_KILLERS ||
+           phase_ == STAGE_QUIETS_SORTED || phase_ == STAGE_QUIETS_REST;
   }
 
  private:
   Move pick_next_staged();
+  // The child table entries of the quiet moves start loading QUIET_PREFETCH_AHEAD moves
+  // before their turn: the quiet stages ask for their first ones when entered, and for one
+  // more each time they hand out a move, so that every quiet move has been asked for by the
+  // time it is served. A move is often pruned without being made, so asking for the next
+  // one only would leave almost no time.
+  static constexpr int QUIET_PREFETCH_AHEAD = 3;
+  void prefetch_quiet_ahead() const {
+    const ScoredMove* ahead = current_ + (QUIET_PREFETCH_AHEAD - 1);
+    if (ahead < last_) Transpositions.prefetch(pos_.key_after(ahead->move));
+  }
+  void prefetch_quiets_first() const {
+    for (const ScoredMove* it = current_; it < last_ && it < current_ + QUIET_PREFETCH_AHEAD; ++it)
+      Transpositions.prefetch(pos_.key_after(it->move));
+  }
   void enter_next_stage();
   void score_captures();
+  void prefetch_children() const;
   void score_quiets();
   void score_evasions();
 

@@ -129,6 +129,15 @@ struct MoveLoop {
   Move quiets[MOVE_LIST_SIZE];  // quiet moves made at this node, in search order
 };
 
+// Starts loading the table entry of the position after the table move, which is searched
+// first: asked for as soon as the node knows it, the entry has time to arrive. A move from
+// a colliding entry may not fit the board; one without a piece on its origin square is
+// left alone, any other only costs a wasted load.
+inline void prefetch_table_move_child(const Position& pos, Move table_move) {
+  if (table_move != NO_MOVE && pos.moved_piece(table_move) != NO_PIECE)
+    Transpositions.prefetch(pos.key_after(table_move));
+}
+
 bool drawn_by_material_or_fifty_moves(const Position& pos) {
   if (!pos.type_pieces(PAWN) &&
       pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) < MATING_MATERIAL)
@@ -546,6 +555,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
       return v;
     }
   }
+  if (!ROOT_NODE) prefetch_table_move_child(pos, table_move);
 
   // 6. Static evaluation, from the table when it is there (an entry without one counts as
   //    none); then the gain of the quiet move that led here.
@@ -719,6 +729,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       return v;
     }
   }
+  prefetch_table_move_child(pos, table_move);
 
   // 5. Stand pat: out of check the side to move may decline every capture.
   Value best_value, margin, optimistic_eval;

@@ -83,7 +83,13 @@ class TranspositionTable {
   // Marks the key's entry, if still present, as belonging to the current search.
   void refresh(Key key);
   // Starts loading the key's cluster into the cache ahead of its probe.
-  void prefetch(Key key) const { __builtin_prefetch(cluster_of(key)); }
+  void prefetch(Key key) const {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(cluster_of(key))));
+#else
+    __builtin_prefetch(cluster_of(key));
+#endif
+  }
 
   uint32_t cluster_count() const { return cluster_count_; }
   const TranspositionCluster* clusters() const { return clusters_; }
