@@ -884,14 +884,17 @@ void split_point_search(SearchThread& thread) {
   const uint64_t outer_seen = account.last_seen;
   account.last_seen = 0;
 
-  // 2. The split node's state, from the split point: no table move, no exclusion, no
-  //    singular test; the check state and pins of the side to move on the private copy
-  //    (taken before the lock).
+  // 2. The split node's state, from the split point: no table move and no singular test
+  //    of its own, but the move a singularity test excludes; the check state and pins of the side
+  //    to move on the private copy (taken before the lock).
   ml.selector = sp->selector;
   ml.split_point = sp;
   ml.beta = sp->beta;
   ml.depth = sp->depth;
-  ml.table_move = ml.excluded_move = NO_MOVE;
+  ml.table_move = NO_MOVE;
+  // A node that tests whether its table move is singular excludes that move on every
+  // thread: searched by a helper, its value would decide the test against itself.
+  ml.excluded_move = fr->excluded_move;
   ml.threat_move = sp->threat_move;
   ml.optimistic_eval = fr->eval + fr->eval_margin;
   ml.table_value = VALUE_NONE;

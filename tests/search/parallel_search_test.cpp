@@ -133,4 +133,54 @@ TEST_F(ThreadedSearch, RootSplitCutOffLeavesTheCandidatesAlone) {
   EXPECT_EQ(Root.pv_changes, 0);
 }
 
+// A split node of a singularity test: no thread there searches the excluded table move. The
+// node's legal moves are all taken from the shared selector, except that one, and the best
+// move is another.
+TEST_F(ThreadedSearch, SplitPointSkipsTheMoveItsNodeExcludes) {
+  constexpr int HELPER = 1;
+  allocate_eval_tables(HELPER);
+  Signals.stop = false;
+  const int saved_max_helpers = Threads.max_helpers_per_split;
+  Threads.max_helpers_per_split = 1;
+
+  Position pos;
+  set_up(pos, BenchPositions[2]);
+  const LegalMoves legal(pos);
+  const Move excluded = legal.begin()->move;
+  History.clear();
+  SearchFrame frames[FRAME_COUNT] = {};
+  frames[0].current_move = NULL_MOVE;
+  SearchFrame* const fr = frames + ROOT_FRAME + 1;
+  (fr - 1)->ply = ROOT_FRAME;
+  fr->ply = ROOT_FRAME + 1;
+  fr->excluded_move = excluded;
+  int margin;
+  fr->eval = evaluate_position(pos, margin);
+  fr->eval_margin = margin;
+  MoveSelector selector(pos, NO_MOVE, 3 * DEPTH_PER_PLY, History, fr->killers, fr->eval,
+                        -VALUE_INFINITE);
+
+  SplitPoint sp;
+  sp.position = &pos;
+  sp.selector = &selector;
+  sp.frame = fr;
+  sp.depth = 3 * DEPTH_PER_PLY;
+  sp.beta = VALUE_INFINITE;
+  sp.node_type = SPLIT_PV;
+  sp.alpha = -VALUE_INFINITE;
+  sp.best_value = -VALUE_INFINITE;
+  sp.move_count = 0;
+  sp.helpers[HELPER] = true;
+  SearchThread& helper = Threads.threads[HELPER];
+  helper.active_split = &sp;
+  split_point_search(helper);
+  helper.active_split = nullptr;
+  Threads.max_helpers_per_split = saved_max_helpers;
+
+  EXPECT_EQ(sp.move_count, static_cast<int>(legal.size()) - 1);
+  EXPECT_NE(fr->best_move, NO_MOVE);
+  EXPECT_NE(fr->best_move, excluded);
+  EXPECT_FALSE(sp.helpers[HELPER]);
+}
+
 }  // namespace
