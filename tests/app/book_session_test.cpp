@@ -84,10 +84,18 @@ class BookEngine {
 
   void send(const std::string& line) { EXPECT_TRUE(engine_.write(line + "\n")) << line; }
 
-  // Sends the "go" line; with a follow-up ("stop", "ponderhit"), first watches for a
-  // "bestmove" that must not come yet, then sends it.
+  // Sends "isready" and, once "readyok" is back, the "go" line; with a follow-up ("stop",
+  // "ponderhit"), first watches for a "bestmove" that must not come yet, then sends it.
+  // "isready" commits the table's pages, as it does for a GUI: without it the first search
+  // of the process faults them in, which on a busy machine can take longer than the watch,
+  // so that a "stop" would end the search before its first line.
   Reply search(const std::string& go, const std::string& follow_up = "") {
     Reply reply;
+    send("isready");
+    std::string line;
+    while (engine_.read_line(line, REPLY_MS) && line != "readyok") {
+    }
+    EXPECT_EQ(line, "readyok");
     send(go);
     if (!follow_up.empty()) {
       reply.held_back = !read_until_bestmove(reply, HOLD_MS);
