@@ -141,10 +141,11 @@ void MoveSelector::score_captures() {
   }
 }
 
-// The child table entries of a short list start loading when it is generated: most of
-// its moves are searched, and the earlier the load starts, the less of it is waited for.
-void MoveSelector::prefetch_children() const {
-  for (const ScoredMove* it = current_; it < last_; ++it)
+// A short list (evasions, quiet checks) asks for all its children when it is generated,
+// the quiet stages for their first few: most of these moves are searched, and the earlier
+// a load starts, the less of it is waited for.
+void MoveSelector::prefetch_children(const ScoredMove* end) const {
+  for (const ScoredMove* it = current_; it < end; ++it)
     Transpositions.prefetch(pos_.key_after(it->move));
 }
 
@@ -217,13 +218,13 @@ void MoveSelector::enter_next_stage() {
     case STAGE_EVASIONS:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_EVASIONS, moves_);
-      prefetch_children();
+      prefetch_children(last_);
       if (last_ - current_ > 1) score_evasions();
       return;
     case STAGE_QS_CHECKS:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_QUIET_CHECKS, moves_);
-      prefetch_children();
+      prefetch_children(last_);
       return;
   }
 }

@@ -88,12 +88,13 @@ class MoveSelector {
     if (ahead < last_) Transpositions.prefetch(pos_.key_after(ahead->move));
   }
   void prefetch_quiets_first() const {
-    for (const ScoredMove* it = current_; it < last_ && it < current_ + QUIET_PREFETCH_AHEAD; ++it)
-      Transpositions.prefetch(pos_.key_after(it->move));
+    prefetch_children(last_ - current_ > QUIET_PREFETCH_AHEAD ? current_ + QUIET_PREFETCH_AHEAD
+                                                              : last_);
   }
   void enter_next_stage();
   void score_captures();
-  void prefetch_children() const;
+  // The child table entries of the moves from current_ up to end start loading.
+  void prefetch_children(const ScoredMove* end) const;
   void score_quiets();
   void score_evasions();
 

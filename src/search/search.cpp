@@ -884,9 +884,9 @@ void split_point_search(SearchThread& thread) {
   const uint64_t outer_seen = account.last_seen;
   account.last_seen = 0;
 
-  // 2. The split node's state, from the split point: no table move and no singular test
-  //    of its own, but the move a singularity test excludes; the check state and pins of the side
-  //    to move on the private copy (taken before the lock).
+  // 2. The split node's state, from the split point: no table move and no singular test of
+  //    its own, but the move a singularity test excludes; the check state and pins of the
+  //    side to move on the private copy (taken before the lock).
   ml.selector = sp->selector;
   ml.split_point = sp;
   ml.beta = sp->beta;

@@ -55,6 +55,26 @@ class ThreadedSearch : public SearchTest {
   std::vector<std::string> saved_;
 };
 
+// A split point with an open window, opened for the helper as split() leaves it: move_count
+// moves of the node are already taken.
+SearchThread& open_for_helper(SplitPoint& sp, Position& pos, MoveSelector& selector,
+                              SearchFrame* fr, Depth depth, int node_type, int move_count,
+                              int helper_index) {
+  sp.position = &pos;
+  sp.selector = &selector;
+  sp.frame = fr;
+  sp.depth = depth;
+  sp.beta = VALUE_INFINITE;
+  sp.node_type = node_type;
+  sp.alpha = -VALUE_INFINITE;
+  sp.best_value = -VALUE_INFINITE;
+  sp.move_count = move_count;
+  sp.helpers[helper_index] = true;
+  SearchThread& helper = Threads.threads[helper_index];
+  helper.active_split = &sp;
+  return helper;
+}
+
 // Four threads splitting from 4 plies, spinning and sleeping: a sleeping helper that joins
 // late copies the split node's frames while the others already report moves there.
 TEST_F(ThreadedSearch, BenchPositionsWithFourThreadsAnswerLegalMoves) {
@@ -102,18 +122,7 @@ TEST_F(ThreadedSearch, RootSplitCutOffLeavesTheCandidatesAlone) {
 
   // The root split point after the master's first move, as split() leaves it.
   SplitPoint sp;
-  sp.position = &pos;
-  sp.selector = &selector;
-  sp.frame = fr;
-  sp.depth = DEEP;
-  sp.beta = VALUE_INFINITE;
-  sp.node_type = SPLIT_ROOT;
-  sp.alpha = -VALUE_INFINITE;
-  sp.best_value = -VALUE_INFINITE;
-  sp.move_count = 1;
-  sp.helpers[HELPER] = true;
-  SearchThread& helper = Threads.threads[HELPER];
-  helper.active_split = &sp;
+  SearchThread& helper = open_for_helper(sp, pos, selector, fr, DEEP, SPLIT_ROOT, 1, HELPER);
 
   std::thread worker([&helper] { split_point_search(helper); });
   for (bool started = false; !started; std::this_thread::yield()) {
@@ -161,18 +170,8 @@ TEST_F(ThreadedSearch, SplitPointSkipsTheMoveItsNodeExcludes) {
                         -VALUE_INFINITE);
 
   SplitPoint sp;
-  sp.position = &pos;
-  sp.selector = &selector;
-  sp.frame = fr;
-  sp.depth = 3 * DEPTH_PER_PLY;
-  sp.beta = VALUE_INFINITE;
-  sp.node_type = SPLIT_PV;
-  sp.alpha = -VALUE_INFINITE;
-  sp.best_value = -VALUE_INFINITE;
-  sp.move_count = 0;
-  sp.helpers[HELPER] = true;
-  SearchThread& helper = Threads.threads[HELPER];
-  helper.active_split = &sp;
+  SearchThread& helper =
+      open_for_helper(sp, pos, selector, fr, 3 * DEPTH_PER_PLY, SPLIT_PV, 0, HELPER);
   split_point_search(helper);
   helper.active_split = nullptr;
   Threads.max_helpers_per_split = saved_max_helpers;
