@@ -158,16 +158,18 @@ inline bool rook_may_shield(Square kto, Square rfrom) {
   return rfrom < kto ? file_of(rfrom) != FILE_A : rfrom > kto && file_of(rfrom) != FILE_H;
 }
 
-// Castling on one side, with the path empty and the king's path unattacked.
+// Castling on one side, with the path empty and the king's path unattacked. Never out of
+// check; a king not in check needs no test of its own square, only of those it crosses.
 ScoredMove* generate_castling(const Position& pos, ScoredMove* list, Color us, bool king_side) {
   const CastlingRight r = king_side ? kingside_right(us) : queenside_right(us);
   if (!pos.can_castle(r)) return list;
   if (pos.castling_path[r] & pos.pieces()) return list;
+  if (pos.in_check()) return list;
   const Color them = opponent(us);
   const Square kfrom = pos.king_square(us), rfrom = pos.rook_of_right(r);
   Square kto, rto;
   castling_destinations(us, kfrom, rfrom, kto, rto);
-  for (Bitboard b = rank_span(kfrom, kto); b;)
+  for (Bitboard b = rank_span(kfrom, kto) & SquareClearMask[kfrom]; b;)
     if (pos.attackers(take_lowest(b)) & pos.color_pieces(them)) return list;
   if (rook_may_shield(kto, rfrom) &&
       (pos.attackers(kto, pos.pieces() ^ SquareMask[rfrom]) & pos.color_pieces(them)))
