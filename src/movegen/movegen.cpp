@@ -366,6 +366,30 @@ int count_free_pawn_moves(const Position& pos) {
   return count;
 }
 
+// The king's steps onto squares no enemy piece attacks, for a king not in check: the enemy
+// pawns' and king's attacks are taken away as whole sets, and only the squares left are
+// looked at one by one. The king may keep its square in the occupancy, since no slider's
+// line passes through the square of a king that is not in check.
+template <Color Us>
+int count_safe_king_steps(const Position& pos, Square k, Bitboard target) {
+  constexpr Color Them = opponent(Us);
+  const Bitboard their_pawns = pos.pieces(Them, PAWN);
+  Bitboard steps =
+      LeaperAttacks[KING][k] & target &
+      ~(shift_capture_first<Them>(their_pawns) | shift_capture_second<Them>(their_pawns) |
+        LeaperAttacks[KING][pos.king_square(Them)]);
+  const Bitboard knights = pos.pieces(Them, KNIGHT);
+  const Bitboard straight = pos.pieces(Them, ROOK, QUEEN),
+                 diagonal = pos.pieces(Them, BISHOP, QUEEN);
+  int count = 0;
+  while (steps) {
+    const Square s = take_lowest(steps);
+    count += !((LeaperAttacks[KNIGHT][s] & knights) | (rook_attacks(s, pos.pieces()) & straight) |
+               (bishop_attacks(s, pos.pieces()) & diagonal));
+  }
+  return count;
+}
+
 // The legal moves of a side not in check, counted: a knight, bishop, rook or queen that is
 // not pinned may make every pseudo-legal move it has, and so may every pawn when none is
 // pinned and no en passant capture is open, so only the sizes of their target sets count.
@@ -387,8 +411,7 @@ int count_legal_out_of_check(const Position& pos) {
     count += count_free_pawn_moves<Us>(pos);
   else
     last = generate_pawn_moves<Us, GEN_PSEUDO_LEGAL>(pos, last, target);
-  for (Bitboard b = LeaperAttacks[KING][k] & target; b;)
-    last = emit(last, encode_move(k, take_lowest(b)));
+  count += count_safe_king_steps<Us>(pos, k, target);
   if (pos.can_castle_any(Us)) {
     last = generate_castling(pos, last, Us, true);
     last = generate_castling(pos, last, Us, false);
