@@ -26,23 +26,6 @@ struct alignas(32) MaterialInfo {
 };
 static_assert(sizeof(MaterialInfo) == 32, "a material entry is 32 bytes");
 
-// The material key of the position after pseudo-legal move m, worked out the way make_move
-// updates it (a piece leaving takes the key of the last of its kind), so that the next
-// position's entry can start loading before the move is made.
-inline Key material_key_after(const Position& pos, Move m) {
-  Key k = pos.material_key();
-  if (kind_of(m) == CASTLING) return k;
-  const Piece p = pos.moved_piece(m);
-  const Piece victim = kind_of(m) == EN_PASSANT ? make_piece(opponent(color_of(p)), PAWN)
-                                                : pos.piece_on(to_square(m));
-  if (victim != NO_PIECE) k ^= Zobrist[victim][pos.count(victim) - 1];
-  if (kind_of(m) == PROMOTION) {
-    const Piece promoted = make_piece(color_of(p), promotion_type(m));
-    k ^= Zobrist[p][pos.count(p) - 1] ^ Zobrist[promoted][pos.count(promoted)];
-  }
-  return k;
-}
-
 // 8192 entries plus the thread's endgame registry, which the table owns. Only its own thread
 // probes it; a miss overwrites the slot.
 class MaterialInfoTable : public SimpleHash<MaterialInfo, 8192> {

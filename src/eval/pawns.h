@@ -42,24 +42,6 @@ class PawnInfoTable : public SimpleHash<PawnInfo, 16384> {
   PawnInfo& fill_entry(const Position& pos, PawnInfo& e);
 };
 
-// The pawn key of the position after pseudo-legal move m, worked out the way make_move
-// updates it, so that the next position's entry can start loading before the move is made.
-inline Key pawn_key_after(const Position& pos, Move m) {
-  Key k = pos.pawn_key();
-  if (kind_of(m) == CASTLING) return k;
-  const Square from = from_square(m), to = to_square(m);
-  const Piece p = pos.moved_piece(m), victim = pos.piece_on(to);
-  if (victim != NO_PIECE && type_of(victim) == PAWN) k ^= Zobrist[victim][to];
-  if (type_of(p) != PAWN) return k;
-  // A promotion leaves only the pawn's origin: the XOR onto its target cancels.
-  k ^= kind_of(m) == PROMOTION ? Zobrist[p][from] : Zobrist[p][from] ^ Zobrist[p][to];
-  if (kind_of(m) == EN_PASSANT) {
-    const Color us = color_of(p);
-    k ^= Zobrist[make_piece(opponent(us), PAWN)][en_passant_victim(us, to)];
-  }
-  return k;
-}
-
 // Weight applied to the summed pawn terms inside the table.
 constexpr Score PawnTermWeight = pack_score(233, 201);
 

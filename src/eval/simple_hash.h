@@ -45,16 +45,6 @@ class SimpleHash {
   }
 
   bool allocated() const { return entries_ != nullptr; }
-  // Starts loading the key's entry into the cache ahead of its probe. Written as an
-  // instruction the compiler keeps: a plain prefetch builtin in a caller that has no other
-  // effect may be dropped.
-  void prefetch(uint64_t key) const {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(slot(key))));
-#else
-    __builtin_prefetch(slot(key));
-#endif
-  }
   Entry* slot(uint64_t key) const { return entries_ + (static_cast<uint32_t>(key) & (N - 1)); }
 
  private:

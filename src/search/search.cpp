@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/output.h"
-#include "eval/eval_tables.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
@@ -137,15 +136,6 @@ struct MoveLoop {
 inline void prefetch_table_move_child(const Position& pos, Move table_move) {
   if (table_move != NO_MOVE && pos.moved_piece(table_move) != NO_PIECE)
     Transpositions.prefetch(pos.key_after(table_move));
-}
-
-// Starts loading the pawn and material entries that the evaluation of the position after
-// pseudo-legal move m will probe, before the move is made: the entries of a changed
-// structure are rarely in the cache, and the evaluation waits on them first thing.
-inline void prefetch_child_eval_entries(const Position& pos, Move m) {
-  const EvalTables& tables = ThreadEvalTables[pos.thread()];
-  tables.pawn_hash.prefetch(pawn_key_after(pos, m));
-  tables.material_hash.prefetch(material_key_after(pos, m));
 }
 
 // The key after the null move: the other side to move and no en-passant square.
@@ -358,7 +348,6 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //    the captures (at a split point another thread may have moved it on since).
     if (AtSplit || !ml.selector->served_child_prefetched())
       Transpositions.prefetch(pos.key_after(m));
-    prefetch_child_eval_entries(pos, m);
     if (!PV_NODE && !AtSplit && !pos.is_legal(m, ml.ctx.pinned)) {
       --ml.move_count;
       continue;
@@ -368,6 +357,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     fr->current_move = m;
     if (!AtSplit && !is_tactical) ml.quiets[ml.quiet_count++] = m;
     pos.make_move(m, st, ml.ctx, checks_king);
+    prefetch_eval_entries(pos);
 
     // 9. Late-move reduction: a quiet, harmless late move is first searched shallower.
     const bool first_pv_move = PV_NODE && move_count == 1;
@@ -834,10 +824,10 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     //     they were scored); legality only now, after the cheap tests; then the move's own
     //     search.
     if (!selector.served_child_prefetched()) Transpositions.prefetch(pos.key_after(m));
-    prefetch_child_eval_entries(pos, m);
     if (!pos.is_legal(m, ctx.pinned)) continue;
     fr->current_move = m;
     pos.make_move(m, st, ctx, checks_king);
+    prefetch_eval_entries(pos);
     const Value v = -quiesce<NT>(pos, fr + 1, -beta, -alpha, depth - ONE_PLY);
     pos.unmake_move(m);
 

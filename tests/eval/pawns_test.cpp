@@ -1,6 +1,5 @@
 // Pawn structure table: the pawn terms on small structures, passed-pawn and file sets, the
-// king shelter cache, never-filled slots, hits against fresh computations, and the keys
-// foreseen before a move.
+// king shelter cache, never-filled slots, and hits against fresh computations.
 #include "eval/pawns.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +7,7 @@
 #include <memory>
 
 #include "core/bitboard.h"
-#include "eval/material.h"
 #include "eval_fixture.h"
-#include "movegen/notation.h"
 
 namespace {
 
@@ -281,42 +278,6 @@ TEST_F(PawnTableTest, SetsAgreeWithPawnByPawnTerms) {
     walk_tree(pos, 3, check);
   }
   EXPECT_GT(nodes, 100000);
-}
-
-// The pawn and material keys worked out before a move, with which the search starts loading
-// the next position's entries, are the keys make_move writes: for every legal move at every
-// node of shallow trees, castling in Chess960, en-passant captures and promotions (with and
-// without a capture) included.
-TEST(KeysAfterMove, PawnAndMaterialKeysAreThoseMakeMoveWrites) {
-  int changed_pawn_keys = 0, changed_material_keys = 0;
-  auto check = [&](Position& node) {
-    for (const ScoredMove& sm : LegalMoves(node)) {
-      const Key pawn_key = pawn_key_after(node, sm.move);
-      const Key material_key = material_key_after(node, sm.move);
-      changed_pawn_keys += pawn_key != node.pawn_key();
-      changed_material_keys += material_key != node.material_key();
-      PositionState st;
-      node.make_move(sm.move, st);
-      const Key actual_pawn_key = node.pawn_key(), actual_material_key = node.material_key();
-      node.unmake_move(sm.move);
-      ASSERT_EQ(pawn_key, actual_pawn_key)
-          << node.fen_text() << " " << uci_move_text(sm.move, node.is_chess960());
-      ASSERT_EQ(material_key, actual_material_key)
-          << node.fen_text() << " " << uci_move_text(sm.move, node.is_chess960());
-    }
-  };
-  for (const char* fen : STANDARD_POSITIONS) {
-    Position pos;
-    pos.set_from_fen(fen, false);
-    walk_tree(pos, 2, check);
-  }
-  for (const char* fen : CHESS960_POSITIONS) {
-    Position pos;
-    pos.set_from_fen(fen, true);
-    walk_tree(pos, 2, check);
-  }
-  EXPECT_GT(changed_pawn_keys, 0);
-  EXPECT_GT(changed_material_keys, 0);
 }
 
 }  // namespace
