@@ -106,10 +106,19 @@ void skip_split_nodes(const Position& pos, uint64_t jump) {
   Accounts[pos.thread()].last_seen += jump;
 }
 
+// One copy of each node function: a copy specialised for one constant argument (the
+// quiescence search entered at depth 0) doubles the hot code that the instruction cache
+// must hold, for the saving of one register.
+#if defined(__GNUC__) && !defined(__clang__)
+#define NODE_FUNCTION __attribute__((noclone))
+#else
+#define NODE_FUNCTION
+#endif
+
 template <NodeType NT>
-Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
+NODE_FUNCTION Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
 template <NodeType NT>
-Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
+NODE_FUNCTION Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
 
 // The state a node's move loop shares with its set-up and its closing steps; at a split
 // point each thread has its own copy, filled from the split point.
