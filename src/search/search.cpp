@@ -290,6 +290,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       sp->lock.unlock();
     } else {
       move_count = ++ml.move_count;
+      // From here on the quiet moves of a null-window node are pruned by their count
+      // unless they check or answer a threat: loading their child entries ahead is wasted.
+      if (!PV_NODE) ml.selector->stop_quiet_prefetch_if(move_count >= pruning_move_count(depth));
     }
     if (ROOT_NODE) {
       Signals.on_first_root_move = move_count == 1;
