@@ -74,11 +74,11 @@ class MoveSelector {
            phase_ == STAGE_EVASIONS || phase_ == STAGE_QS_CHECKS || phase_ == STAGE_KILLERS ||
            ((phase_ == STAGE_QUIETS_SORTED || phase_ == STAGE_QUIETS_REST) && quiets_ahead_);
   }
-  // The remaining quiet moves will nearly all be pruned without being made (the node prunes
-  // by move count from here on): their child entries are no longer asked for ahead, and
-  // served_child_prefetched() answers false for them, so that the few that are made ask for
-  // their own.
-  // Written without a branch: the caller asks at every move, and the answer turns once.
+  // Once late is true, the remaining quiet moves will nearly all be pruned without being
+  // made (the node prunes by move count from there on): their child entries are no longer
+  // asked for ahead, and served_child_prefetched() answers false for them, so that the few
+  // that are made ask for their own. Written without a branch: the caller asks at every
+  // move, and the answer turns once.
   void stop_quiet_prefetch_if(bool late) { quiets_ahead_ = quiets_ahead_ & !late; }
 
  private:

@@ -549,9 +549,9 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   // 4. Table lookup; a search that excludes a move has positions of its own.
   ml.excluded_move = fr->excluded_move;
   const Key key = ml.excluded_move != NO_MOVE ? pos.exclusion_key() : pos.key();
-  // The null move's child entry starts loading together with this node's own: most
-  // null-window nodes that pass the table try the null move first, and its child, often a
-  // quiescence node, probes the table at once.
+  // The null move's child entry starts loading together with this node's own: many
+  // null-window nodes that pass the table try the null move before any move, and its
+  // child, often a quiescence node, probes the table at once.
   if (!PV_NODE && !fr->no_null_move && depth >= NULL_MOVE_DEPTH && !ml.in_check &&
       pos.non_pawn_material(us))
     Transpositions.prefetch(key_after_null_move(pos));
