@@ -72,8 +72,14 @@ class MoveSelector {
   bool served_child_prefetched() const {
     return phase_ == STAGE_GOOD_CAPTURES || phase_ == STAGE_QS_CAPTURES ||
            phase_ == STAGE_EVASIONS || phase_ == STAGE_QS_CHECKS || phase_ == STAGE_KILLERS ||
-           phase_ == STAGE_QUIETS_SORTED || phase_ == STAGE_QUIETS_REST;
+           ((phase_ == STAGE_QUIETS_SORTED || phase_ == STAGE_QUIETS_REST) && quiets_ahead_);
   }
+  // Once late is true, the remaining quiet moves will nearly all be pruned without being
+  // made (the node prunes by move count from there on): their child entries are no longer
+  // asked for ahead, and served_child_prefetched() answers false for them, so that the few
+  // that are made ask for their own. Written without a branch: the caller asks at every
+  // move, and the answer turns once.
+  void stop_quiet_prefetch_if(bool late) { quiets_ahead_ = quiets_ahead_ & !late; }
 
  private:
   Move pick_next_staged();
@@ -85,9 +91,10 @@ class MoveSelector {
   static constexpr int QUIET_PREFETCH_AHEAD = 3;
   void prefetch_quiet_ahead() const {
     const ScoredMove* ahead = current_ + (QUIET_PREFETCH_AHEAD - 1);
-    if (ahead < last_) Transpositions.prefetch(pos_.key_after(ahead->move));
+    if (quiets_ahead_ && ahead < last_) Transpositions.prefetch(pos_.key_after(ahead->move));
   }
   void prefetch_quiets_first() const {
+    if (!quiets_ahead_) return;
     prefetch_children(last_ - current_ > QUIET_PREFETCH_AHEAD ? current_ + QUIET_PREFETCH_AHEAD
                                                               : last_);
   }
@@ -106,6 +113,7 @@ class MoveSelector {
   Square recapture_square_ = NO_SQUARE;
   Value capture_threshold_ = 0;
   SelectorStage phase_ = STAGE_TABLE_MOVE;
+  bool quiets_ahead_ = true;  // the quiet moves' child entries are asked for ahead
   const SelectorStage* stage_cursor_;
   ScoredMove* current_;
   ScoredMove* last_;

@@ -106,10 +106,19 @@ void skip_split_nodes(const Position& pos, uint64_t jump) {
   Accounts[pos.thread()].last_seen += jump;
 }
 
+// One copy of each node function: a copy specialised for one constant argument (the
+// quiescence search entered at depth 0) doubles the hot code that the instruction cache
+// must hold, for the saving of one register.
+#if defined(__GNUC__) && !defined(__clang__)
+#define NODE_FUNCTION __attribute__((noclone))
+#else
+#define NODE_FUNCTION
+#endif
+
 template <NodeType NT>
-Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
+NODE_FUNCTION Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
 template <NodeType NT>
-Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
+NODE_FUNCTION Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
 
 // The state a node's move loop shares with its set-up and its closing steps; at a split
 // point each thread has its own copy, filled from the split point.
@@ -136,6 +145,12 @@ struct MoveLoop {
 inline void prefetch_table_move_child(const Position& pos, Move table_move) {
   if (table_move != NO_MOVE && pos.moved_piece(table_move) != NO_PIECE)
     Transpositions.prefetch(pos.key_after(table_move));
+}
+
+// The key after the null move: the other side to move and no en-passant square.
+inline Key key_after_null_move(const Position& pos) {
+  const Key k = pos.key() ^ ZobristSide;
+  return pos.ep_square() == NO_SQUARE ? k : k ^ ZobristEp[pos.ep_square()];
 }
 
 bool drawn_by_material_or_fifty_moves(const Position& pos) {
@@ -275,6 +290,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       sp->lock.unlock();
     } else {
       move_count = ++ml.move_count;
+      // From here on the quiet moves of a null-window node are pruned by their count
+      // unless they check or answer a threat: loading their child entries ahead is wasted.
+      if (!PV_NODE) ml.selector->stop_quiet_prefetch_if(move_count >= pruning_move_count(depth));
     }
     if (ROOT_NODE) {
       Signals.on_first_root_move = move_count == 1;
@@ -531,6 +549,12 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   // 4. Table lookup; a search that excludes a move has positions of its own.
   ml.excluded_move = fr->excluded_move;
   const Key key = ml.excluded_move != NO_MOVE ? pos.exclusion_key() : pos.key();
+  // The null move's child entry starts loading together with this node's own: many
+  // null-window nodes that pass the table try the null move before any move, and its
+  // child, often a quiescence node, probes the table at once.
+  if (!PV_NODE && !fr->no_null_move && depth >= NULL_MOVE_DEPTH && !ml.in_check &&
+      pos.non_pawn_material(us))
+    Transpositions.prefetch(key_after_null_move(pos));
   TranspositionEntry hit;
   bool has_hit = Transpositions.probe(key, hit);
   Move table_move = has_hit ? Move(hit.move) : NO_MOVE;
