@@ -259,11 +259,29 @@ void print_current_move(const Position& pos, Depth depth, Move m, int number) {
                                   std::to_string(number));
 }
 
+// Lists the split node's remaining moves, once, for the threads to take without a lock: what
+// the shared selector still serves, less the moves the node does not search (a move its
+// singularity test excludes, root moves of lines already searched) and the illegal ones.
+// Run under the split point's lock by the first thread to work there; `pos` is that
+// thread's copy of the split node and ctx its check context.
+void list_split_moves(SplitPoint& sp, Position& pos, const CheckContext& ctx, Move excluded) {
+  const bool at_root = sp.node_type == NODE_ROOT;
+  int n = 0;
+  for (Move m; (m = sp.selector->pick_next()) != NO_MOVE;) {
+    if (m == excluded || (at_root && !RootCandidates.contains_from(m, Root.line_index)) ||
+        !pos.is_legal(m, ctx.pinned))
+      continue;
+    sp.moves[n++] = m;
+  }
+  sp.listed_from = sp.move_count.load(std::memory_order_relaxed);
+  sp.listed = n;
+}
+
 // The move loop of a node, steps 13.1 to 13.15 of the node: extensions, pruning, late-move
 // reductions, the null-window and full-window searches, the root bookkeeping and the
-// split. At a split point (AtSplit) the moves come from the shared selector under the split
-// point's lock, which is held whenever the loop condition is tested, and results merge into
-// the split point; the loop returns with the lock held.
+// split. At a split point (AtSplit) the moves come from the split point's list and results
+// merge into the split point, under its lock only when a value beats the node's best (at
+// the root for every move, whose score the root candidates keep).
 template <NodeType NT, bool AtSplit>
 void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
   constexpr bool PV_NODE = NT != NODE_NON_PV;
@@ -275,20 +293,21 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
   Value alpha = ml.alpha;
   PositionState st;
   Move m;
+  int move_count = 0;
 
-  while (ml.best_value < beta && (m = ml.selector->pick_next()) != NO_MOVE &&
+  while (ml.best_value < beta &&
+         (m = AtSplit ? take_split_move(*sp, move_count) : ml.selector->pick_next()) != NO_MOVE &&
          !cutoff_above(thread) && !Signals.stop) {
-    // 1. Moves that are not this node's to search.
-    if (m == ml.excluded_move) continue;
-    if (ROOT_NODE && !RootCandidates.contains_from(m, Root.line_index)) continue;
-    if ((PV_NODE || AtSplit) && !pos.is_legal(m, ml.ctx.pinned)) continue;
+    // 1. Moves that are not this node's to search (a split point lists only its own).
+    if (!AtSplit) {
+      if (m == ml.excluded_move) continue;
+      if (ROOT_NODE && !RootCandidates.contains_from(m, Root.line_index)) continue;
+      if (PV_NODE && !pos.is_legal(m, ml.ctx.pinned)) continue;
+    }
 
-    // 2. Count the move; at a split point the count is the node's shared one.
-    int move_count;
-    if (AtSplit) {
-      move_count = ++sp->move_count;
-      sp->lock.unlock();
-    } else {
+    // 2. Count the move; at a split point the count is the node's shared one, raised when
+    //    the move was taken.
+    if (!AtSplit) {
       move_count = ++ml.move_count;
       // From here on the quiet moves of a null-window node are pruned by their count
       // unless they check or answer a threat: loading their child entries ahead is wasted.
@@ -349,10 +368,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
         prune = futility_value < beta ||
                 (expected_depth < EXCHANGE_PRUNING_DEPTH && pos.static_exchange_sign(m) < 0);
       }
-      if (prune) {
-        if (AtSplit) sp->lock.lock();
-        continue;
-      }
+      if (prune) continue;
     }
 
     // 7. Null-window nodes test legality only now, after the cheap pruning. The child's
@@ -408,9 +424,14 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     // 12. Take the move back before its result is merged.
     pos.unmake_move(m);
 
+    // At a split point only a value above the node's best (which never falls) has anything
+    // to merge; the root's candidates take every move's score.
+    bool merging = false;
     if (AtSplit) {
-      sp->lock.lock();
-      ml.best_value = sp->best_value;
+      const Value shared_best = sp->best_value.load(std::memory_order_relaxed);
+      merging = ROOT_NODE || v > shared_best;
+      if (merging) sp->lock.lock();
+      ml.best_value = merging ? sp->best_value.load(std::memory_order_relaxed) : shared_best;
       alpha = sp->alpha;
     }
     // At a root split point that has been cut off the move's search was interrupted, and
@@ -431,6 +452,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
         sp->cutoff = v >= beta;
       }
     }
+    if (merging) sp->lock.unlock();
 
     // 14. Split: idle threads join the search of the remaining moves. When a split took
     //     place the selector is exhausted (or the node is cut off or stopping), so the
@@ -927,10 +949,13 @@ void split_point_search(SearchThread& thread) {
   if (sp->node_type != NODE_NON_PV && ply > thread.deepest_ply.load(std::memory_order_relaxed))
     thread.deepest_ply.store(ply, std::memory_order_relaxed);
 
-  // 3. The shared moves, taken under the split point's lock.
+  // 3. The node's remaining moves, listed by the first thread here; then the shared moves,
+  //    taken without the lock.
+  if (sp->listed < 0) list_split_moves(*sp, pos, ml.ctx, ml.excluded_move);
   ml.alpha = sp->alpha;
   ml.best_value = sp->best_value;
   ml.move_count = sp->move_count;
+  sp->lock.unlock();
   switch (sp->node_type) {
     case NODE_ROOT:
       search_moves<NODE_ROOT, true>(pos, fr, ml);
@@ -943,7 +968,8 @@ void split_point_search(SearchThread& thread) {
       break;
   }
 
-  // 4. Done here (the lock is still held): sign off and hand over the nodes.
+  // 4. Done here: sign off and hand over the nodes.
+  sp->lock.lock();
   if (NodesCounted.load(std::memory_order_relaxed)) count_nodes(pos);
   close_to_joiners(*sp);  // whoever leaves first found no move left to hand out
   sp->helpers[index] = false;

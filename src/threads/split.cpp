@@ -100,6 +100,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   sp.alpha = alpha;
   sp.best_value = best_value;
   sp.move_count = move_count;
+  sp.listed = -1;
   sp.joined = 0;
   sp.cutoff = false;
   for (auto& flag : sp.helpers) flag = false;
@@ -144,5 +145,5 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   }
   master.active_split = sp.parent;
   pos.nodes += sp.nodes;
-  return sp.best_value;
+  return sp.best_value.load();
 }

@@ -182,4 +182,46 @@ TEST_F(ThreadedSearch, SplitPointSkipsTheMoveItsNodeExcludes) {
   EXPECT_FALSE(sp.helpers[HELPER]);
 }
 
+// Helpers arriving together at a split point of the search: the first lists the node's
+// moves and each legal move is handed out once, so that the node's count ends at the number
+// of legal moves; every thread signs off, and the best move is one of the node's.
+TEST_F(ThreadedSearch, HelpersArrivingTogetherShareTheMovesOfOneSplitPoint) {
+  constexpr int HELPERS = 3;
+  constexpr Depth DEPTH = 4 * DEPTH_PER_PLY;
+  for (int i = 1; i <= HELPERS; ++i) allocate_eval_tables(i);
+  Signals.stop = false;
+  const int saved_max_helpers = Threads.max_helpers_per_split;
+  Threads.max_helpers_per_split = 1;
+
+  Position pos;
+  set_up(pos, BenchPositions[3]);
+  const LegalMoves legal(pos);
+  History.clear();
+  SearchFrame frames[FRAME_COUNT] = {};
+  frames[0].current_move = NULL_MOVE;
+  SearchFrame* const fr = frames + ROOT_FRAME + 1;
+  (fr - 1)->ply = ROOT_FRAME;
+  fr->ply = ROOT_FRAME + 1;
+  int margin;
+  fr->eval = evaluate_position(pos, margin);
+  fr->eval_margin = margin;
+  MoveSelector selector(pos, NO_MOVE, DEPTH, History, fr->killers, fr->eval, -VALUE_INFINITE);
+
+  SplitPoint sp;
+  std::vector<std::thread> workers;
+  for (int i = 1; i <= HELPERS; ++i) open_for_helper(sp, pos, selector, fr, DEPTH, SPLIT_PV, 0, i);
+  for (int i = 1; i <= HELPERS; ++i)
+    workers.emplace_back([i] { split_point_search(Threads.threads[i]); });
+  for (std::thread& w : workers) w.join();
+  Threads.max_helpers_per_split = saved_max_helpers;
+
+  EXPECT_EQ(sp.move_count, static_cast<int>(legal.size()));
+  for (int i = 1; i <= HELPERS; ++i) {
+    EXPECT_FALSE(sp.helpers[i]) << i;
+    Threads.threads[i].active_split = nullptr;
+  }
+  EXPECT_TRUE(legal.contains(fr->best_move)) << uci_move_text(fr->best_move, false);
+  EXPECT_GT(sp.nodes, 0u);
+}
+
 }  // namespace

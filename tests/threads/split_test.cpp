@@ -8,6 +8,8 @@
 #include <chrono>
 #include <ostream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "position/position.h"
 #include "threads/thread_pool.h"
@@ -394,6 +396,43 @@ TEST(SplitPoints, CutoffAboveLooksUpTheChainOnly) {
     SearchThread t;
     t.active_split = c.working_at >= 0 ? &chain[c.working_at] : nullptr;
     EXPECT_EQ(cutoff_above(t), c.expected) << c.working_at << " " << c.cut_at;
+  }
+}
+
+// Threads taking the listed moves of one split point at the same time: every move goes to
+// exactly one of them, numbered after the moves the node searched before it split, and the
+// node's count stops at its last move however often the threads come back for more.
+TEST(ThreadedSplitList, HandsEachListedMoveOutOnceInOrder) {
+  constexpr int THREADS = 8, LISTED = 200, SEARCHED_BEFORE = 3, ROUNDS = 20;
+  for (int round = 0; round < ROUNDS; ++round) {
+    SplitPoint sp;
+    for (int i = 0; i < LISTED; ++i) sp.moves[i] = i + 1;
+    sp.listed = LISTED;
+    sp.listed_from = SEARCHED_BEFORE;
+    sp.move_count = SEARCHED_BEFORE;
+    std::vector<std::vector<std::pair<Move, int>>> taken(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+      threads.emplace_back([&sp, &mine = taken[t]] {
+        int number = 0;
+        for (Move m; (m = take_split_move(sp, number)) != NO_MOVE;) mine.emplace_back(m, number);
+        // Asked again once the list is used up, the split point still has nothing.
+        if (take_split_move(sp, number) != NO_MOVE) mine.emplace_back(NO_MOVE, number);
+      });
+    for (std::thread& t : threads) t.join();
+    std::vector<int> times(LISTED + 1, 0);
+    for (const auto& mine : taken) {
+      int last = 0;
+      for (const auto& [m, number] : mine) {
+        ASSERT_TRUE(m >= 1 && m <= LISTED) << "round " << round;
+        ++times[m];
+        EXPECT_EQ(number, SEARCHED_BEFORE + m) << "round " << round;
+        EXPECT_GT(number, last) << "each thread gets the moves in list order";
+        last = number;
+      }
+    }
+    for (int m = 1; m <= LISTED; ++m) ASSERT_EQ(times[m], 1) << "move " << m << " round " << round;
+    EXPECT_EQ(sp.move_count, SEARCHED_BEFORE + LISTED);
   }
 }
 
