@@ -75,6 +75,18 @@ SearchThread& open_for_helper(SplitPoint& sp, Position& pos, MoveSelector& selec
   return helper;
 }
 
+// The frames of a node one ply below the root, with the node's static evaluation.
+SearchFrame* frame_below_root(SearchFrame (&frames)[FRAME_COUNT], const Position& pos) {
+  frames[0].current_move = NULL_MOVE;
+  SearchFrame* const fr = frames + ROOT_FRAME + 1;
+  (fr - 1)->ply = ROOT_FRAME;
+  fr->ply = ROOT_FRAME + 1;
+  int margin;
+  fr->eval = evaluate_position(pos, margin);
+  fr->eval_margin = margin;
+  return fr;
+}
+
 // Four threads splitting from 4 plies, spinning and sleeping: a sleeping helper that joins
 // late copies the split node's frames while the others already report moves there.
 TEST_F(ThreadedSearch, BenchPositionsWithFourThreadsAnswerLegalMoves) {
@@ -158,14 +170,8 @@ TEST_F(ThreadedSearch, SplitPointSkipsTheMoveItsNodeExcludes) {
   const Move excluded = legal.begin()->move;
   History.clear();
   SearchFrame frames[FRAME_COUNT] = {};
-  frames[0].current_move = NULL_MOVE;
-  SearchFrame* const fr = frames + ROOT_FRAME + 1;
-  (fr - 1)->ply = ROOT_FRAME;
-  fr->ply = ROOT_FRAME + 1;
+  SearchFrame* const fr = frame_below_root(frames, pos);
   fr->excluded_move = excluded;
-  int margin;
-  fr->eval = evaluate_position(pos, margin);
-  fr->eval_margin = margin;
   MoveSelector selector(pos, NO_MOVE, 3 * DEPTH_PER_PLY, History, fr->killers, fr->eval,
                         -VALUE_INFINITE);
 
@@ -198,13 +204,7 @@ TEST_F(ThreadedSearch, HelpersArrivingTogetherShareTheMovesOfOneSplitPoint) {
   const LegalMoves legal(pos);
   History.clear();
   SearchFrame frames[FRAME_COUNT] = {};
-  frames[0].current_move = NULL_MOVE;
-  SearchFrame* const fr = frames + ROOT_FRAME + 1;
-  (fr - 1)->ply = ROOT_FRAME;
-  fr->ply = ROOT_FRAME + 1;
-  int margin;
-  fr->eval = evaluate_position(pos, margin);
-  fr->eval_margin = margin;
+  SearchFrame* const fr = frame_below_root(frames, pos);
   MoveSelector selector(pos, NO_MOVE, DEPTH, History, fr->killers, fr->eval, -VALUE_INFINITE);
 
   SplitPoint sp;
