@@ -259,6 +259,12 @@ void print_current_move(const Position& pos, Depth depth, Move m, int number) {
                                   std::to_string(number));
 }
 
+// A move that is not the node's to search: the one its singularity test excludes, or at the
+// root a move of a line already searched.
+inline bool not_searched_here(Move m, Move excluded, bool at_root) {
+  return m == excluded || (at_root && !RootCandidates.contains_from(m, Root.line_index));
+}
+
 // Lists the split node's remaining moves, once, for the threads to take without a lock: what
 // the shared selector still serves, less the moves the node does not search (a move its
 // singularity test excludes, root moves of lines already searched) and the illegal ones.
@@ -268,9 +274,7 @@ void list_split_moves(SplitPoint& sp, Position& pos, const CheckContext& ctx, Mo
   const bool at_root = sp.node_type == NODE_ROOT;
   int n = 0;
   for (Move m; (m = sp.selector->pick_next()) != NO_MOVE;) {
-    if (m == excluded || (at_root && !RootCandidates.contains_from(m, Root.line_index)) ||
-        !pos.is_legal(m, ctx.pinned))
-      continue;
+    if (not_searched_here(m, excluded, at_root) || !pos.is_legal(m, ctx.pinned)) continue;
     sp.moves[n++] = m;
   }
   sp.listed_from = sp.move_count.load(std::memory_order_relaxed);
@@ -300,8 +304,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
          !cutoff_above(thread) && !Signals.stop) {
     // 1. Moves that are not this node's to search (a split point lists only its own).
     if (!AtSplit) {
-      if (m == ml.excluded_move) continue;
-      if (ROOT_NODE && !RootCandidates.contains_from(m, Root.line_index)) continue;
+      if (not_searched_here(m, ml.excluded_move, ROOT_NODE)) continue;
       if (PV_NODE && !pos.is_legal(m, ml.ctx.pinned)) continue;
     }
 
@@ -373,7 +376,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
     // 7. Null-window nodes test legality only now, after the cheap pruning. The child's
     //    table entry starts loading first, unless the selector asked for it when it scored
-    //    the captures (at a split point another thread may have moved it on since).
+    //    the captures (a split point's moves were listed long before they are taken).
     if (AtSplit || !ml.selector->served_child_prefetched())
       Transpositions.prefetch(pos.key_after(m));
     if (!PV_NODE && !AtSplit && !pos.is_legal(m, ml.ctx.pinned)) {
@@ -933,7 +936,7 @@ void split_point_search(SearchThread& thread) {
   // 2. The split node's state, from the split point: no table move and no singular test of
   //    its own, but the move a singularity test excludes; the check state and pins of the
   //    side to move on the private copy (taken before the lock).
-  ml.selector = sp->selector;
+  ml.selector = nullptr;  // the moves come from the split point's list
   ml.split_point = sp;
   ml.beta = sp->beta;
   ml.depth = sp->depth;
@@ -954,7 +957,6 @@ void split_point_search(SearchThread& thread) {
   if (sp->listed < 0) list_split_moves(*sp, pos, ml.ctx, ml.excluded_move);
   ml.alpha = sp->alpha;
   ml.best_value = sp->best_value;
-  ml.move_count = sp->move_count;
   sp->lock.unlock();
   switch (sp->node_type) {
     case NODE_ROOT:
