@@ -7,8 +7,6 @@
 #include <system_error>
 
 #if defined(__linux__)
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -28,15 +26,6 @@ constexpr size_t SMALL_PAGE_BYTES = 4096;
 constexpr size_t COMMIT_CHUNK_BYTES = LARGE_PAGE_BYTES;
 constexpr size_t CLUSTERS_PER_PAGE = SMALL_PAGE_BYTES / sizeof(TranspositionCluster);
 constexpr size_t CLUSTERS_PER_CHUNK = COMMIT_CHUNK_BYTES / sizeof(TranspositionCluster);
-
-// The background committer runs only on a processor that has nothing else to do, so that
-// it never slows down start-up or a search.
-void lower_to_idle_priority() {
-#if defined(__linux__) && defined(SCHED_IDLE)
-  const sched_param param{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-#endif
-}
 
 TranspositionEntry load_entry(const TranspositionCluster& c, int i) {
   const uint64_t words[2] = {c.words[2 * i].load(std::memory_order_relaxed),
@@ -147,7 +136,6 @@ void TranspositionTable::commit_in_background() {
   if (committer_.joinable() || next_chunk_ >= chunk_count_) return;
   try {
     committer_ = std::thread([this] {
-      lower_to_idle_priority();
       while (!commit_stopping_ && commit_next_chunk()) {
       }
     });

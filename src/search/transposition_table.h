@@ -51,9 +51,11 @@ static_assert(sizeof(TranspositionCluster) == 64, "a cluster fills one cache lin
 // first short search with a table of 128 MB). Committing touches every page, one 2 MB chunk
 // at a time: an atomic add of zero to one word per page, which commits the page and leaves
 // any entry intact, so that it may go on during a search. commit_in_background() hands the
-// chunks to a thread of the lowest priority, commit_pages() does what is left on the calling
-// thread, stop_commit() ends the background thread within one chunk. A resize leaves the
-// new pages uncommitted; clear() commits them all.
+// chunks to a thread of its own, commit_pages() does what is left on the calling thread,
+// stop_commit() ends the background thread within one chunk. That thread keeps the normal
+// priority: "setoption name Hash" and "quit" wait for it, and a thread that runs only on an
+// idle processor made them wait for seconds while other work kept the processor busy. A
+// resize leaves the new pages uncommitted; clear() commits them all.
 class TranspositionTable {
  public:
   TranspositionTable() = default;

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -167,5 +175,46 @@ TEST(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
   // Stored at ply 7, read back at ply 3: the mate is four plies nearer the root.
   EXPECT_EQ(from_table_value(to_table_value(VALUE_MATE - 10, 7), 3), VALUE_MATE - 6);
 }
+
+#if defined(__linux__)
+// "setoption name Hash" and "quit" stop the background page commit and wait for it. That
+// wait must stay short when the engine's processor is busy with other work: a commit thread
+// that the system runs only on an otherwise idle processor never got to its stop there, and
+// a resize then took seconds. The commit thread is started, the one processor that this
+// test and its threads may use is given to three busy threads, and the resize that stops
+// the commit is timed; the bound is far above a normal wait.
+TEST(ThreadedTableCommit, StopsPromptlyWhileTheProcessorIsBusy) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &saved)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+
+  TranspositionTable table;
+  ASSERT_TRUE(table.resize(256));
+  table.commit_in_background();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 3; ++i)
+    busy.emplace_back([&done] {
+      while (!done.load(std::memory_order_relaxed)) {
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(table.resize(16));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  done = true;
+  for (std::thread& t : busy) t.join();
+  sched_setaffinity(0, sizeof(saved), &saved);
+  EXPECT_LT(took, 1000) << "the resize waited " << took << " ms for the page commit";
+}
+#endif
 
 }  // namespace
