@@ -473,7 +473,8 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
 // The end of a node searched alone: no legal move, the table store and the cut-off
 // statistics.
-inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
+inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, int table_slot,
+                         Value entry_alpha) {
   // 1. No legal move: mate or stalemate (or, with a move excluded, the alpha it was given).
   if (ml.move_count == 0) {
     if (ml.excluded_move != NO_MOVE) return entry_alpha;
@@ -492,7 +493,8 @@ inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, 
                       : best_value >= ml.beta   ? BOUND_LOWER
                                                 : BOUND_EXACT;
   Transpositions.store(key, to_table_value(best_value, fr->ply), bound, ml.depth,
-                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, fr->eval_margin);
+                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, fr->eval_margin,
+                       table_slot);
 
   // 5. A quiet cut-off move becomes a killer and earns history; the quiet moves tried
   //    before it lose history.
@@ -581,7 +583,8 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
       pos.non_pawn_material(us))
     Transpositions.prefetch(key_after_null_move(pos));
   TranspositionEntry hit;
-  bool has_hit = Transpositions.probe(key, hit);
+  int table_slot;  // where this node's stores go, unless its subtree moved things
+  bool has_hit = Transpositions.probe(key, hit, table_slot);
   Move table_move = has_hit ? Move(hit.move) : NO_MOVE;
   if (ROOT_NODE) table_move = RootCandidates.list[Root.line_index].pv[0];
 
@@ -594,7 +597,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
                             v < std::min<Value>(VALUE_MATED_BOUND, beta)) &&
                                ((hit.has_lower() && v >= beta) || (hit.has_upper() && v < beta));
     if (cut) {
-      Transpositions.refresh(key);
+      Transpositions.refresh(key, table_slot);
       fr->best_move = table_move;
       if (v >= beta && table_move != NO_MOVE && !pos.is_capture_or_promotion(table_move) &&
           table_move != fr->killers[0]) {
@@ -626,7 +629,8 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
     fr->eval_margin = margin;
     adjusted_eval = fr->eval;
     if (!has_hit)
-      Transpositions.store(key, VALUE_NONE, BOUND_NONE, NO_DEPTH, NO_MOVE, fr->eval, margin);
+      table_slot = Transpositions.store(key, VALUE_NONE, BOUND_NONE, NO_DEPTH, NO_MOVE, fr->eval,
+                                        margin, table_slot);
   }
   const Move last = (fr - 1)->current_move;
   if (last != NULL_MOVE && last != NO_MOVE && (fr - 1)->eval != VALUE_NONE &&
@@ -719,7 +723,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
     fr->no_null_move = true;
     search<PV_NODE ? NODE_PV : NODE_NON_PV>(pos, fr, alpha, beta, d);
     fr->no_null_move = false;
-    has_hit = Transpositions.probe(key, hit);
+    has_hit = Transpositions.probe(key, hit, table_slot);
     table_move = has_hit ? Move(hit.move) : NO_MOVE;
   }
 
@@ -741,7 +745,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
 
   // 13. The moves, then what the node learns from them.
   search_moves<NT, false>(pos, fr, ml);
-  return finish_node(pos, fr, ml, key, entry_alpha);
+  return finish_node(pos, fr, ml, key, table_slot, entry_alpha);
 }
 
 template <NodeType NT>
@@ -767,7 +771,8 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
   // 4. Table lookup; only null-window nodes cut off on it.
   const Key key = pos.key();
   TranspositionEntry hit;
-  const bool has_hit = Transpositions.probe(key, hit);
+  int table_slot;
+  const bool has_hit = Transpositions.probe(key, hit, table_slot);
   const Move table_move = has_hit ? Move(hit.move) : NO_MOVE;
   if (!PV_NODE && has_hit) {
     const Value v = from_table_value(hit.value, fr->ply);
@@ -799,7 +804,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     if (best_value >= beta) {
       if (!has_hit)
         Transpositions.store(key, to_table_value(best_value, fr->ply), BOUND_LOWER, NO_DEPTH,
-                             NO_MOVE, fr->eval, margin);
+                             NO_MOVE, fr->eval, margin, table_slot);
       return best_value;
     }
     if (PV_NODE && best_value > alpha) alpha = best_value;
@@ -836,7 +841,12 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
         continue;
       }
       if (optimistic_eval < beta && depth < 0) {
-        if (pos.static_exchange(m) <= 0) continue;
+        // A plain capture of a piece worth more than its captor wins at least the
+        // difference whatever the recaptures: only the others need the exchange.
+        const bool wins_outright =
+            kind_of(m) == NORMAL &&
+            MgPieceValue[pos.piece_on(to_square(m))] > MgPieceValue[pos.moved_piece(m)];
+        if (!wins_outright && pos.static_exchange(m) <= 0) continue;
         wins_exchange = true;
       }
     }
@@ -884,7 +894,8 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
                       : best_value >= beta      ? BOUND_LOWER
                                                 : BOUND_EXACT;
   Transpositions.store(key, to_table_value(best_value, fr->ply), bound, table_depth,
-                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, margin);
+                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, margin,
+                       table_slot);
   return best_value;
 }
 

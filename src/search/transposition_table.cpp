@@ -156,19 +156,27 @@ void TranspositionTable::commit_in_background() {
   }
 }
 
-bool TranspositionTable::probe(Key key, TranspositionEntry& entry) const {
+bool TranspositionTable::probe(Key key, TranspositionEntry& entry, int& slot) const {
   const TranspositionCluster& c = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
-  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
-    if (key_of_word(c.words[2 * i].load(std::memory_order_relaxed)) == k32) {
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
+    const uint32_t k = key_of_word(c.words[2 * i].load(std::memory_order_relaxed));
+    if (k == k32) {
+      slot = i;
       entry = load_entry(c, i);
       return entry.key32 == k32;
     }
+    if (k == 0) {
+      slot = i;
+      return false;
+    }
+  }
+  slot = -1;
   return false;
 }
 
-void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Move move,
-                               Value static_eval, Value eval_margin) {
+int TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Move move,
+                              Value static_eval, Value eval_margin, int slot) {
   TranspositionCluster& cluster = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
 
@@ -184,13 +192,24 @@ void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, M
 
   // 1. The same position or an empty slot is overwritten in place. Key, move, bound and
   //    generation share an entry's first word, so the search for the slot reads only those.
+  //    The slot a probe found still holds the key or is still empty: the search would stop
+  //    there too (the key is in at most one slot, and empty slots end the cluster).
+  if (slot >= 0) {
+    const TranspositionEntry head =
+        head_of_word(cluster.words[2 * slot].load(std::memory_order_relaxed));
+    if (head.key32 == 0 || head.key32 == k32) {
+      if (move == NO_MOVE) e.move = head.move;
+      save_entry(cluster, slot, e);
+      return slot;
+    }
+  }
   TranspositionEntry heads[CLUSTER_ENTRIES];
   for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
     heads[i] = head_of_word(cluster.words[2 * i].load(std::memory_order_relaxed));
     if (heads[i].key32 == 0 || heads[i].key32 == k32) {
       if (move == NO_MOVE) e.move = heads[i].move;
       save_entry(cluster, i, e);
-      return;
+      return i;
     }
   }
 
@@ -207,23 +226,25 @@ void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, M
     if (a + b + c > 0) victim = i;
   }
   save_entry(cluster, victim, e);
+  return victim;
 }
 
-void TranspositionTable::refresh(Key key) {
+void TranspositionTable::refresh(Key key, int slot) {
   TranspositionCluster& c = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
-  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
-    // Key, move, bound and generation share the first word; only that word is rewritten.
-    const uint64_t word = c.words[2 * i].load(std::memory_order_relaxed);
-    TranspositionEntry e{};
-    std::memcpy(&e, &word, sizeof(word));
-    if (e.key32 != k32) continue;
+  // Key, move, bound and generation share the first word; only that word is rewritten.
+  const auto mark = [&](int i) {
+    TranspositionEntry e = head_of_word(c.words[2 * i].load(std::memory_order_relaxed));
+    if (e.key32 != k32) return false;
     e.generation = generation_;
     uint64_t updated;
     std::memcpy(&updated, &e, sizeof(updated));
     c.words[2 * i].store(updated, std::memory_order_relaxed);
-    return;
-  }
+    return true;
+  };
+  if (slot >= 0 && mark(slot)) return;
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
+    if (mark(i)) return;
 }
 
 TranspositionEntry TranspositionTable::slot(Key key, int index) const {
