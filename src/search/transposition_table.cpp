@@ -53,6 +53,13 @@ void save_entry(TranspositionCluster& c, int i, const TranspositionEntry& e) {
   c.words[2 * i + 1].store(words[1], std::memory_order_relaxed);
 }
 
+// The key half kept in the first word of an entry.
+uint32_t key_of_word(uint64_t word) {
+  TranspositionEntry e{};
+  std::memcpy(&e, &word, sizeof(word));
+  return e.key32;
+}
+
 // The fields of an entry's first word (key, move, bound, generation); the rest stays zero.
 TranspositionEntry head_of_word(uint64_t word) {
   TranspositionEntry e{};
@@ -147,6 +154,25 @@ void TranspositionTable::commit_in_background() {
   } catch (const std::system_error&) {
     // Without a thread the pages are committed by commit_pages, or by the search.
   }
+}
+
+bool TranspositionTable::probe(Key key, TranspositionEntry& entry, int& slot) const {
+  const TranspositionCluster& c = *cluster_of(key);
+  const uint32_t k32 = static_cast<uint32_t>(key >> 32);
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
+    const uint32_t k = key_of_word(c.words[2 * i].load(std::memory_order_relaxed));
+    if (k == k32) {
+      slot = i;
+      entry = load_entry(c, i);
+      return entry.key32 == k32;
+    }
+    if (k == 0) {
+      slot = i;
+      return false;
+    }
+  }
+  slot = -1;
+  return false;
 }
 
 int TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Move move,

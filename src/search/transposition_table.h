@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 
 #include "core/types.h"
@@ -30,7 +29,6 @@ struct TranspositionEntry {
   bool has_upper() const { return (bound & BOUND_UPPER) != 0; }
 };
 static_assert(sizeof(TranspositionEntry) == 16, "an entry is 16 bytes");
-static_assert(offsetof(TranspositionEntry, key32) == 0, "the key half leads the first word");
 
 constexpr int CLUSTER_ENTRIES = 4;
 
@@ -85,28 +83,7 @@ class TranspositionTable {
   // cluster's first empty slot, or -1 when other positions fill the cluster. Empty slots
   // only ever form the end of a cluster (a slot is filled only when every slot before it
   // is, and never emptied but by clear), so the search stops at the first one.
-  // Inline: every node probes, and the call would cost more than the search of a cluster.
-  bool probe(Key key, TranspositionEntry& entry, int& slot) const {
-    const TranspositionCluster& c = *cluster_of(key);
-    const uint32_t k32 = static_cast<uint32_t>(key >> 32);
-    for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
-      const uint64_t head = c.words[2 * i].load(std::memory_order_relaxed);
-      uint32_t k;
-      std::memcpy(&k, &head, sizeof(k));  // key32 leads the entry's first word
-      if (k == k32) {
-        slot = i;
-        const uint64_t words[2] = {head, c.words[2 * i + 1].load(std::memory_order_relaxed)};
-        std::memcpy(&entry, words, sizeof(entry));
-        return true;
-      }
-      if (k == 0) {
-        slot = i;
-        return false;
-      }
-    }
-    slot = -1;
-    return false;
-  }
+  bool probe(Key key, TranspositionEntry& entry, int& slot) const;
   // Writes one entry; value is already in table form. A move of 0 keeps the move of a slot
   // that holds the same position. slot is a probe's answer for the key, or -1: while that
   // slot still holds the key or is empty it is the one the full search would choose, and
