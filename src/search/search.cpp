@@ -473,8 +473,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
 // The end of a node searched alone: no legal move, the table store and the cut-off
 // statistics.
-inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, int table_slot,
-                         Value entry_alpha) {
+inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, Value entry_alpha) {
   // 1. No legal move: mate or stalemate (or, with a move excluded, the alpha it was given).
   if (ml.move_count == 0) {
     if (ml.excluded_move != NO_MOVE) return entry_alpha;
@@ -493,8 +492,7 @@ inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, 
                       : best_value >= ml.beta   ? BOUND_LOWER
                                                 : BOUND_EXACT;
   Transpositions.store(key, to_table_value(best_value, fr->ply), bound, ml.depth,
-                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, fr->eval_margin,
-                       table_slot);
+                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, fr->eval_margin);
 
   // 5. A quiet cut-off move becomes a killer and earns history; the quiet moves tried
   //    before it lose history.
@@ -583,8 +581,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
       pos.non_pawn_material(us))
     Transpositions.prefetch(key_after_null_move(pos));
   TranspositionEntry hit;
-  int table_slot;  // where this node's stores go, unless its subtree moved things
-  bool has_hit = Transpositions.probe(key, hit, table_slot);
+  bool has_hit = Transpositions.probe(key, hit);
   Move table_move = has_hit ? Move(hit.move) : NO_MOVE;
   if (ROOT_NODE) table_move = RootCandidates.list[Root.line_index].pv[0];
 
@@ -597,7 +594,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
                             v < std::min<Value>(VALUE_MATED_BOUND, beta)) &&
                                ((hit.has_lower() && v >= beta) || (hit.has_upper() && v < beta));
     if (cut) {
-      Transpositions.refresh(key, table_slot);
+      Transpositions.refresh(key);
       fr->best_move = table_move;
       if (v >= beta && table_move != NO_MOVE && !pos.is_capture_or_promotion(table_move) &&
           table_move != fr->killers[0]) {
@@ -629,8 +626,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
     fr->eval_margin = margin;
     adjusted_eval = fr->eval;
     if (!has_hit)
-      table_slot = Transpositions.store(key, VALUE_NONE, BOUND_NONE, NO_DEPTH, NO_MOVE, fr->eval,
-                                        margin, table_slot);
+      Transpositions.store(key, VALUE_NONE, BOUND_NONE, NO_DEPTH, NO_MOVE, fr->eval, margin);
   }
   const Move last = (fr - 1)->current_move;
   if (last != NULL_MOVE && last != NO_MOVE && (fr - 1)->eval != VALUE_NONE &&
@@ -723,7 +719,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
     fr->no_null_move = true;
     search<PV_NODE ? NODE_PV : NODE_NON_PV>(pos, fr, alpha, beta, d);
     fr->no_null_move = false;
-    has_hit = Transpositions.probe(key, hit, table_slot);
+    has_hit = Transpositions.probe(key, hit);
     table_move = has_hit ? Move(hit.move) : NO_MOVE;
   }
 
@@ -745,7 +741,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
 
   // 13. The moves, then what the node learns from them.
   search_moves<NT, false>(pos, fr, ml);
-  return finish_node(pos, fr, ml, key, table_slot, entry_alpha);
+  return finish_node(pos, fr, ml, key, entry_alpha);
 }
 
 template <NodeType NT>
@@ -771,8 +767,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
   // 4. Table lookup; only null-window nodes cut off on it.
   const Key key = pos.key();
   TranspositionEntry hit;
-  int table_slot;
-  const bool has_hit = Transpositions.probe(key, hit, table_slot);
+  const bool has_hit = Transpositions.probe(key, hit);
   const Move table_move = has_hit ? Move(hit.move) : NO_MOVE;
   if (!PV_NODE && has_hit) {
     const Value v = from_table_value(hit.value, fr->ply);
@@ -804,7 +799,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
     if (best_value >= beta) {
       if (!has_hit)
         Transpositions.store(key, to_table_value(best_value, fr->ply), BOUND_LOWER, NO_DEPTH,
-                             NO_MOVE, fr->eval, margin, table_slot);
+                             NO_MOVE, fr->eval, margin);
       return best_value;
     }
     if (PV_NODE && best_value > alpha) alpha = best_value;
@@ -894,8 +889,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
                       : best_value >= beta      ? BOUND_LOWER
                                                 : BOUND_EXACT;
   Transpositions.store(key, to_table_value(best_value, fr->ply), bound, table_depth,
-                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, margin,
-                       table_slot);
+                       bound == BOUND_UPPER ? NO_MOVE : fr->best_move, fr->eval, margin);
   return best_value;
 }
 

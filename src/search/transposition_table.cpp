@@ -156,27 +156,19 @@ void TranspositionTable::commit_in_background() {
   }
 }
 
-bool TranspositionTable::probe(Key key, TranspositionEntry& entry, int& slot) const {
+bool TranspositionTable::probe(Key key, TranspositionEntry& entry) const {
   const TranspositionCluster& c = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
-  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
-    const uint32_t k = key_of_word(c.words[2 * i].load(std::memory_order_relaxed));
-    if (k == k32) {
-      slot = i;
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
+    if (key_of_word(c.words[2 * i].load(std::memory_order_relaxed)) == k32) {
       entry = load_entry(c, i);
       return entry.key32 == k32;
     }
-    if (k == 0) {
-      slot = i;
-      return false;
-    }
-  }
-  slot = -1;
   return false;
 }
 
-int TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Move move,
-                              Value static_eval, Value eval_margin, int slot) {
+void TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Move move,
+                               Value static_eval, Value eval_margin) {
   TranspositionCluster& cluster = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
 
@@ -192,24 +184,13 @@ int TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Mo
 
   // 1. The same position or an empty slot is overwritten in place. Key, move, bound and
   //    generation share an entry's first word, so the search for the slot reads only those.
-  //    The slot a probe found still holds the key or is still empty: the search would stop
-  //    there too (the key is in at most one slot, and empty slots end the cluster).
-  if (slot >= 0) {
-    const TranspositionEntry head =
-        head_of_word(cluster.words[2 * slot].load(std::memory_order_relaxed));
-    if (head.key32 == 0 || head.key32 == k32) {
-      if (move == NO_MOVE) e.move = head.move;
-      save_entry(cluster, slot, e);
-      return slot;
-    }
-  }
   TranspositionEntry heads[CLUSTER_ENTRIES];
   for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
     heads[i] = head_of_word(cluster.words[2 * i].load(std::memory_order_relaxed));
     if (heads[i].key32 == 0 || heads[i].key32 == k32) {
       if (move == NO_MOVE) e.move = heads[i].move;
       save_entry(cluster, i, e);
-      return i;
+      return;
     }
   }
 
@@ -226,25 +207,23 @@ int TranspositionTable::store(Key key, Value value, Bound bound, Depth depth, Mo
     if (a + b + c > 0) victim = i;
   }
   save_entry(cluster, victim, e);
-  return victim;
 }
 
-void TranspositionTable::refresh(Key key, int slot) {
+void TranspositionTable::refresh(Key key) {
   TranspositionCluster& c = *cluster_of(key);
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
-  // Key, move, bound and generation share the first word; only that word is rewritten.
-  const auto mark = [&](int i) {
-    TranspositionEntry e = head_of_word(c.words[2 * i].load(std::memory_order_relaxed));
-    if (e.key32 != k32) return false;
+  for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
+    // Key, move, bound and generation share the first word; only that word is rewritten.
+    const uint64_t word = c.words[2 * i].load(std::memory_order_relaxed);
+    TranspositionEntry e{};
+    std::memcpy(&e, &word, sizeof(word));
+    if (e.key32 != k32) continue;
     e.generation = generation_;
     uint64_t updated;
     std::memcpy(&updated, &e, sizeof(updated));
     c.words[2 * i].store(updated, std::memory_order_relaxed);
-    return true;
-  };
-  if (slot >= 0 && mark(slot)) return;
-  for (int i = 0; i < CLUSTER_ENTRIES; ++i)
-    if (mark(i)) return;
+    return;
+  }
 }
 
 TranspositionEntry TranspositionTable::slot(Key key, int index) const {

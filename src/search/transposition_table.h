@@ -75,24 +75,13 @@ class TranspositionTable {
   void next_generation() { generation_ = static_cast<uint8_t>(generation_ + 1); }
 
   // Copies the key's entry into entry (one copy per probe); false when there is none.
-  bool probe(Key key, TranspositionEntry& entry) const {
-    int slot;
-    return probe(key, entry, slot);
-  }
-  // The same, and slot says where a store of the key would go first: the entry's slot, the
-  // cluster's first empty slot, or -1 when other positions fill the cluster. Empty slots
-  // only ever form the end of a cluster (a slot is filled only when every slot before it
-  // is, and never emptied but by clear), so the search stops at the first one.
-  bool probe(Key key, TranspositionEntry& entry, int& slot) const;
+  bool probe(Key key, TranspositionEntry& entry) const;
   // Writes one entry; value is already in table form. A move of 0 keeps the move of a slot
-  // that holds the same position. slot is a probe's answer for the key, or -1: while that
-  // slot still holds the key or is empty it is the one the full search would choose, and
-  // the store goes there at once. Returns the slot written, for a later store of the key.
-  int store(Key key, Value value, Bound bound, Depth depth, Move move, Value static_eval,
-            Value eval_margin, int slot = -1);
-  // Marks the key's entry, if still present, as belonging to the current search; slot as
-  // for store.
-  void refresh(Key key, int slot = -1);
+  // that holds the same position.
+  void store(Key key, Value value, Bound bound, Depth depth, Move move, Value static_eval,
+             Value eval_margin);
+  // Marks the key's entry, if still present, as belonging to the current search.
+  void refresh(Key key);
   // Starts loading the key's cluster into the cache ahead of its probe.
   void prefetch(Key key) const {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

@@ -132,46 +132,6 @@ TEST(TranspositionTable, ReplacementRuleOverOneCluster) {
   }
 }
 
-// A probe's slot sends a later store straight to the slot the full search would choose, and
-// a slot that another position has taken since is never overwritten on its word.
-TEST(TranspositionTable, AProbesSlotIsTheStoresSlotWhileItStillFits) {
-  TranspositionTable table;
-  table.resize(4);
-  TranspositionEntry e;
-  int slot = 7;
-  EXPECT_FALSE(table.probe(cluster_key(5), e, slot));
-  EXPECT_EQ(slot, 0) << "the first empty slot";
-  EXPECT_EQ(table.store(cluster_key(5), 1, BOUND_LOWER, 3, 0x0155, 0, 0, slot), 0);
-  EXPECT_EQ(table.store(cluster_key(6), 2, BOUND_LOWER, 3, 0x0166, 0, 0), 1);
-  ASSERT_TRUE(table.probe(cluster_key(6), e, slot));
-  EXPECT_EQ(slot, 1);
-  EXPECT_EQ(table.store(cluster_key(6), 4, BOUND_EXACT, 5, NO_MOVE, 0, 0, slot), 1);
-  ASSERT_TRUE(table.probe(cluster_key(6), e));
-  EXPECT_EQ(e.move, 0x0166) << "a move of 0 keeps the slot's move";
-  EXPECT_EQ(e.depth, 5);
-
-  // A stale slot (another position's) and one past the cluster's first empty slot fall back
-  // to the full search.
-  EXPECT_FALSE(table.probe(cluster_key(8), e, slot));
-  EXPECT_EQ(slot, 2);
-  EXPECT_EQ(table.store(cluster_key(8), 0, BOUND_UPPER, 1, 0x0188, 0, 0, 0), 2);
-  EXPECT_TRUE(table.probe(cluster_key(5), e)) << "slot 0 kept its position";
-  EXPECT_EQ(table.store(cluster_key(9), 0, BOUND_UPPER, 1, 0x0199, 0, 0, 1), 3);
-
-  // A full cluster without the key: no slot; the replacement rule picks the victim.
-  EXPECT_FALSE(table.probe(cluster_key(10), e, slot));
-  EXPECT_EQ(slot, -1);
-  EXPECT_EQ(table.store(cluster_key(10), 0, BOUND_UPPER, 1, 0x01AA, 0, 0, slot), 2)
-      << "the first of the shallowest";
-  table.next_generation();
-  table.refresh(cluster_key(10), 2);
-  EXPECT_EQ(table.slot(cluster_key(10), 2).generation, table.generation());
-  table.refresh(cluster_key(9), 0);
-  EXPECT_EQ(table.slot(cluster_key(9), 3).generation, table.generation())
-      << "a stale slot still finds the entry";
-  EXPECT_NE(table.slot(cluster_key(5), 0).generation, table.generation());
-}
-
 TEST(TranspositionTable, GenerationWrapsAndRefreshMarksTheEntry) {
   TranspositionTable table;
   table.resize(4);
