@@ -836,7 +836,12 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
         continue;
       }
       if (optimistic_eval < beta && depth < 0) {
-        if (pos.static_exchange(m) <= 0) continue;
+        // A plain capture of a piece worth more than its captor wins at least the
+        // difference whatever the recaptures: only the others need the exchange.
+        const bool wins_outright =
+            kind_of(m) == NORMAL &&
+            MgPieceValue[pos.piece_on(to_square(m))] > MgPieceValue[pos.moved_piece(m)];
+        if (!wins_outright && pos.static_exchange(m) <= 0) continue;
         wins_exchange = true;
       }
     }
