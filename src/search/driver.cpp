@@ -168,6 +168,12 @@ void apply_table_settings() {
   }
 }
 
+// With several threads, nodes this much deeper than "Min Split Depth" are shared after
+// their first move even when every thread is busy, for the threads that fall idle later.
+// Nearer the leaves so many nodes are published that copying them costs about what the
+// shorter idle time saves.
+constexpr Depth OPEN_ALONE_ABOVE_MIN_SPLIT = 2 * DEPTH_PER_PLY;
+
 // The threads of this search, all searching from depth 0.
 void set_up_threads(bool alone) {
   Threads.max_helpers_per_split = Settings.max_helpers_per_split;
@@ -175,6 +181,8 @@ void set_up_threads(bool alone) {
   Threads.sleep_when_idle = Settings.sleeping_threads;
   const int count = alone ? 1 : std::clamp(Settings.threads, 1, MAX_SEARCH_THREADS);
   set_active_count(count);
+  Threads.open_split_depth =
+      count > 1 ? Settings.min_split_depth + OPEN_ALONE_ABOVE_MIN_SPLIT : NEVER_OPEN_ALONE;
   Root.thread_count = count;
   for (int i = 0; i < MAX_SEARCH_THREADS; ++i) Threads.threads[i].deepest_ply = 0;
   for (int i = 1; i < count; ++i) wake(Threads.threads[i]);

@@ -459,13 +459,18 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
 
     // 14. Split: idle threads join the search of the remaining moves. When a split took
     //     place the selector is exhausted (or the node is cut off or stopping), so the
-    //     loop ends at its next test; when no helper could be booked it goes on here.
-    if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta &&
-        any_helper_free(thread) && !Signals.stop && !cutoff_above(thread)) {
-      const uint64_t nodes_before = pos.nodes;
-      ml.best_value = split(pos, fr, alpha, beta, ml.best_value, depth, ml.threat_move,
-                            ml.move_count, ml.selector, NT);
-      skip_split_nodes(pos, pos.nodes - nodes_before);
+    //     loop ends at its next test; when no helper could be booked it goes on here. A
+    //     deep node is shared even with nobody free, so that the first thread to fall idle
+    //     joins it.
+    if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta && !Signals.stop &&
+        !cutoff_above(thread)) {
+      const bool helper_free = any_helper_free(thread);
+      if (helper_free || depth >= Threads.open_split_depth) {
+        const uint64_t nodes_before = pos.nodes;
+        ml.best_value = split(pos, fr, alpha, beta, ml.best_value, depth, ml.threat_move,
+                              ml.move_count, ml.selector, NT, !helper_free);
+        skip_split_nodes(pos, pos.nodes - nodes_before);
+      }
     }
   }
   ml.alpha = alpha;

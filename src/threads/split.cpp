@@ -79,10 +79,12 @@ bool join_open_split(SearchThread& self, const SplitPoint* waiting_at) {
 }
 
 Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value,
-            Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type) {
+            Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type,
+            bool open_alone) {
   SearchThread& master = Threads.threads[pos.thread()];
   const int used = master.split_count;
   if (used >= SPLIT_POINTS_PER_THREAD) return best_value;
+  open_alone = open_alone && used < SPLIT_POINTS_PER_THREAD - SPLIT_POINTS_KEPT_FOR_HELPERS;
 
   // 1. Fill the next free split point of the master. No other thread reads it before it is
   //    booked below; the booking's flag stores publish these fields.
@@ -121,7 +123,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
       ++booked;
       if (Threads.sleep_when_idle) wake(t);
     }
-    if (booked > 0) {
+    if (booked > 0 || open_alone) {
       sp.helpers[master.index] = true;
       sp.joined = 1 + booked;
       // Threads that fall idle later may join while moves are left and there is room.
@@ -131,7 +133,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
     }
   }
   // With nobody to share the node, the master searches on alone.
-  if (booked == 0) return best_value;
+  if (booked == 0 && !open_alone) return best_value;
 
   // 3. The master searches at its split point like its helpers, then waits for them,
   //    possibly helping them at their own split points meanwhile.

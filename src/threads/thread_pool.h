@@ -13,6 +13,10 @@
 #include "threads/sync.h"
 
 constexpr int SPLIT_POINTS_PER_THREAD = 8;
+// Split points a thread keeps for splits that book helpers at once.
+constexpr int SPLIT_POINTS_KEPT_FOR_HELPERS = 2;
+// An open_split_depth that no node reaches.
+constexpr Depth NEVER_OPEN_ALONE = 1 << 14;
 // The timer's poll period while a search runs, in ms: short enough to notice a limit in
 // time, long enough to cost nothing.
 constexpr int TIMER_PERIOD_MIN_MS = 5;
@@ -99,6 +103,10 @@ struct ThreadPool {
   alignas(CACHE_LINE) SpinLock split_lock;  // taken before any state lock, never after
   std::atomic<uint64_t> late_joins{0};      // idle threads that joined an open split point
   alignas(CACHE_LINE) std::atomic<Depth> min_split_depth{0};
+  // From this remaining depth on, a node whose first move has been searched is published
+  // as a split point even when no thread is idle, so that a thread falling idle later finds
+  // work at once instead of waiting until a busy thread comes back to a node it can split.
+  std::atomic<Depth> open_split_depth{NEVER_OPEN_ALONE};
   std::atomic<int> max_helpers_per_split{0};  // counting the master
   std::atomic<int> active_count{1};
   std::atomic<bool> sleep_when_idle{false};
@@ -187,5 +195,9 @@ bool join_open_split(SearchThread& self, const SplitPoint* waiting_at);
 // value, its best move in the frame. The master is the thread of pos. Returns best_value
 // unchanged, without searching anything, when all 8 split points of the master are in use
 // or no helper could be booked: the caller then goes on with the node's remaining moves.
+// With open_alone the node is published even when nobody can be booked: the master then
+// searches it on its own and idle threads join it later (not in its last split points,
+// kept for splits that have helpers).
 Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value,
-            Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type);
+            Depth depth, Move threat_move, int move_count, MoveSelector* selector, int node_type,
+            bool open_alone = false);

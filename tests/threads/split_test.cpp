@@ -22,6 +22,9 @@ constexpr int BRANCHING = 6;
 constexpr int TREE_DEPTH = 6;
 constexpr int SPLIT_DEPTH = 2;
 int split_from = SPLIT_DEPTH;  // nodes split from this depth up
+// Nodes from this depth up are published even when nobody is free to help.
+constexpr int NEVER = TREE_DEPTH + 1;
+int open_alone_from = NEVER;
 constexpr Value NO_BETA = VALUE_INFINITE;
 constexpr int LEAF_WORK = 200;
 
@@ -47,6 +50,7 @@ std::atomic<bool> root_cut{false};
 std::atomic<int> leaves_after_root_cut{0};
 std::atomic<int> splits_below_root{0};
 std::atomic<bool> root_split_open{false};
+std::atomic<int> opened_alone{0};  // split points published with nobody booked
 
 Value leaf_value(uint64_t path) {
   if (path == hot_path) return HOT_VALUE;
@@ -65,14 +69,17 @@ Value search_moves(Position& pos, TreeNode& node, Value best) {
     best = std::max(best, search_tree(pos, node.depth - 1, node.path * BRANCHING + m + 1));
     // After the first move, share the node when somebody is free; a refused split leaves
     // the remaining moves to this loop.
-    if (m == 0 && node.depth >= split_from && best < tree_beta && any_helper_free(self)) {
+    const bool helper_free = m == 0 && any_helper_free(self);
+    if (m == 0 && node.depth >= split_from && best < tree_beta &&
+        (helper_free || node.depth >= open_alone_from)) {
       const bool at_root = node.depth == TREE_DEPTH;
       if (at_root) root_split_open = true;
       if (!at_root && root_split_open) ++splits_below_root;
       best = split(pos, nullptr, 0, tree_beta, best, node.depth, NO_MOVE, node.next_move,
-                   reinterpret_cast<MoveSelector*>(&node), SPLIT_NON_PV);
+                   reinterpret_cast<MoveSelector*>(&node), SPLIT_NON_PV, !helper_free);
       if (at_root) root_split_open = false;
       if (node.next_move == BRANCHING) {
+        if (!helper_free) ++opened_alone;
         ++splits;
         int seen = most_workers;
         while (node.workers > seen && !most_workers.compare_exchange_weak(seen, node.workers)) {
@@ -330,12 +337,55 @@ TEST_F(ThreadedLateJoin, VisitsEveryLeafOnceAndStopsBelowACutoff) {
   for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
 }
 
+// A busy thread publishes its nodes for threads that fall idle later: thread 2, left out of
+// the bookings, gets work only by joining them, above the nodes where the other two work.
+// Every leaf is still visited once, and a cut-off at the root still stops every thread.
+TEST_F(ThreadedLateJoin, AtNodesPublishedWhileEveryHelperWasBusy) {
+  constexpr int ROUNDS = 10;
+  constexpr int THREADS = 3;
+  Signals.stop = false;
+  root_position.thread_index = 0;
+  open_alone_from = SPLIT_DEPTH;
+  uint64_t leaves = 0;
+  const Value expected = sequential_value(NO_BETA, leaves);
+  handover_faults = opened_alone = 0;
+  tree_beta = NO_BETA;
+  uint64_t joins = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    run_with_late_joiner();
+    ASSERT_EQ(root_position.nodes, leaves) << "round " << round;
+    ASSERT_EQ(root_value, expected) << "round " << round;
+    joins += late_joins_;
+  }
+  EXPECT_GT(opened_alone, 0);
+  EXPECT_GT(joins, 0u);
+
+  constexpr int HOT_ROOT_MOVE = BRANCHING - 1;
+  hot_path = HOT_ROOT_MOVE + 1;
+  for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
+  tree_beta = HOT_VALUE;
+  for (int round = 0; round < ROUNDS; ++round) {
+    root_cut = false;
+    leaves_after_root_cut = 0;
+    run_with_late_joiner();
+    ASSERT_EQ(root_value, HOT_VALUE) << "round " << round;
+    ASSERT_TRUE(root_cut) << "round " << round;
+    EXPECT_LE(leaves_after_root_cut, THREADS) << "round " << round;
+  }
+  EXPECT_EQ(handover_faults, 0);
+  hot_path = 0;
+  tree_beta = NO_BETA;
+  open_alone_from = NEVER;
+  for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
+}
+
 // A split that cannot be made changes nothing and books nobody.
 struct RefusedCase {
   const char* name;
   int split_points_in_use;
   int active;
   bool helpers_busy;
+  bool open_alone = false;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -354,7 +404,7 @@ TEST_P(ThreadedRefusedSplit, LeavesTheNodeToItsOwner) {
   pos.thread_index = 0;
   pos.nodes = 0;
   EXPECT_EQ(any_helper_free(master), c.active > 1 && !c.helpers_busy);
-  const Value v = split(pos, nullptr, 10, 50, 17, 20, NO_MOVE, 1, nullptr, SPLIT_PV);
+  const Value v = split(pos, nullptr, 10, 50, 17, 20, NO_MOVE, 1, nullptr, SPLIT_PV, c.open_alone);
   EXPECT_EQ(v, 17);
   EXPECT_EQ(master.split_count, c.split_points_in_use);
   EXPECT_EQ(master.active_split, nullptr);
@@ -369,14 +419,14 @@ TEST_P(ThreadedRefusedSplit, LeavesTheNodeToItsOwner) {
   Threads.active_count = 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ThreadedRefusedSplit,
-                         ::testing::Values(RefusedCase{"all_eight_split_points_in_use",
-                                                       SPLIT_POINTS_PER_THREAD, 4, false},
-                                           RefusedCase{"one_thread", 0, 1, false},
-                                           RefusedCase{"every_helper_busy", 0, 4, true}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& row) {
-                           return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadedRefusedSplit,
+    ::testing::Values(
+        RefusedCase{"all_eight_split_points_in_use", SPLIT_POINTS_PER_THREAD, 4, false},
+        RefusedCase{"one_thread", 0, 1, false}, RefusedCase{"every_helper_busy", 0, 4, true},
+        RefusedCase{"published_alone_in_a_kept_split_point",
+                    SPLIT_POINTS_PER_THREAD - SPLIT_POINTS_KEPT_FOR_HELPERS, 4, true, true}),
+    [](const ::testing::TestParamInfo<RefusedCase>& row) { return std::string(row.param.name); });
 
 // Three nested split points, outermost first: a <- b <- c.
 struct CutoffCase {
