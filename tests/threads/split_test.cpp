@@ -278,8 +278,10 @@ TEST_F(ThreadedSplitCutoff, StopsEveryThreadBelow) {
 // still stops every thread below it, the late joiner included.
 class ThreadedLateJoin : public TreePool {
  protected:
+  static constexpr int AWAKE = 3;
+
   void run_with_late_joiner() {
-    constexpr int BOOKED = 2, AWAKE = 3;
+    constexpr int BOOKED = 2;
     Threads.max_helpers_per_split = 8;
     Threads.sleep_when_idle = false;
     set_active_count(AWAKE);
@@ -292,47 +294,58 @@ class ThreadedLateJoin : public TreePool {
     late_joins_ = Threads.late_joins - before;
     set_active_count(1);
   }
+
+  // Rounds over the whole tree: each visits every leaf once and finds the sequential value.
+  // Returns the late joins of all rounds.
+  uint64_t search_whole_tree(int rounds) {
+    uint64_t leaves = 0;
+    const Value expected = sequential_value(NO_BETA, leaves);
+    tree_beta = NO_BETA;
+    uint64_t joins = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+      run_with_late_joiner();
+      EXPECT_EQ(root_position.nodes, leaves) << "round " << round;
+      EXPECT_EQ(root_value, expected) << "round " << round;
+      joins += late_joins_;
+    }
+    return joins;
+  }
+
+  // Rounds in which a hot leaf cuts off the root: each stops every thread at once. The hot
+  // leaf ends the last root move, so that the late joiner has time to sign on. Returns the
+  // late joins of all rounds.
+  uint64_t cut_off_at_the_root(int rounds) {
+    constexpr int HOT_ROOT_MOVE = BRANCHING - 1;
+    hot_path = HOT_ROOT_MOVE + 1;
+    for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
+    tree_beta = HOT_VALUE;
+    uint64_t joins = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+      root_cut = false;
+      leaves_after_root_cut = 0;
+      run_with_late_joiner();
+      EXPECT_EQ(root_value, HOT_VALUE) << "round " << round;
+      EXPECT_TRUE(root_cut) << "round " << round;
+      EXPECT_LE(leaves_after_root_cut, AWAKE) << "round " << round;
+      joins += late_joins_;
+    }
+    hot_path = 0;
+    tree_beta = NO_BETA;
+    return joins;
+  }
+
   uint64_t late_joins_ = 0;
 };
 
 TEST_F(ThreadedLateJoin, VisitsEveryLeafOnceAndStopsBelowACutoff) {
   constexpr int ROUNDS = 10;
-  constexpr int THREADS = 3;
   Signals.stop = false;  // raised when the pool was last stopped; nobody joins a stopped search
   root_position.thread_index = 0;
   split_from = TREE_DEPTH - 1;
-  uint64_t leaves = 0;
-  const Value expected = sequential_value(NO_BETA, leaves);
   most_workers = handover_faults = 0;
-  tree_beta = NO_BETA;
-  uint64_t joins = 0;
-  for (int round = 0; round < ROUNDS; ++round) {
-    run_with_late_joiner();
-    ASSERT_EQ(root_position.nodes, leaves) << "round " << round;
-    ASSERT_EQ(root_value, expected) << "round " << round;
-    joins += late_joins_;
-  }
-  EXPECT_GT(joins, 0u);
+  EXPECT_GT(search_whole_tree(ROUNDS), 0u);
   EXPECT_EQ(handover_faults, 0);
-
-  // The hot leaf ends the last root move, so that the late joiner has time to sign on.
-  constexpr int HOT_ROOT_MOVE = BRANCHING - 1;
-  hot_path = HOT_ROOT_MOVE + 1;
-  for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
-  tree_beta = HOT_VALUE;
-  joins = 0;
-  for (int round = 0; round < ROUNDS; ++round) {
-    root_cut = false;
-    leaves_after_root_cut = 0;
-    run_with_late_joiner();
-    ASSERT_EQ(root_value, HOT_VALUE) << "round " << round;
-    ASSERT_TRUE(root_cut) << "round " << round;
-    EXPECT_LE(leaves_after_root_cut, THREADS) << "round " << round;
-    joins += late_joins_;
-  }
-  EXPECT_GT(joins, 0u);
-  hot_path = 0;
-  tree_beta = NO_BETA;
+  EXPECT_GT(cut_off_at_the_root(ROUNDS), 0u);
   split_from = SPLIT_DEPTH;
   for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
 }
@@ -342,39 +355,14 @@ TEST_F(ThreadedLateJoin, VisitsEveryLeafOnceAndStopsBelowACutoff) {
 // Every leaf is still visited once, and a cut-off at the root still stops every thread.
 TEST_F(ThreadedLateJoin, AtNodesPublishedWhileEveryHelperWasBusy) {
   constexpr int ROUNDS = 10;
-  constexpr int THREADS = 3;
   Signals.stop = false;
   root_position.thread_index = 0;
   open_alone_from = SPLIT_DEPTH;
-  uint64_t leaves = 0;
-  const Value expected = sequential_value(NO_BETA, leaves);
   handover_faults = opened_alone = 0;
-  tree_beta = NO_BETA;
-  uint64_t joins = 0;
-  for (int round = 0; round < ROUNDS; ++round) {
-    run_with_late_joiner();
-    ASSERT_EQ(root_position.nodes, leaves) << "round " << round;
-    ASSERT_EQ(root_value, expected) << "round " << round;
-    joins += late_joins_;
-  }
+  EXPECT_GT(search_whole_tree(ROUNDS), 0u);
   EXPECT_GT(opened_alone, 0);
-  EXPECT_GT(joins, 0u);
-
-  constexpr int HOT_ROOT_MOVE = BRANCHING - 1;
-  hot_path = HOT_ROOT_MOVE + 1;
-  for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
-  tree_beta = HOT_VALUE;
-  for (int round = 0; round < ROUNDS; ++round) {
-    root_cut = false;
-    leaves_after_root_cut = 0;
-    run_with_late_joiner();
-    ASSERT_EQ(root_value, HOT_VALUE) << "round " << round;
-    ASSERT_TRUE(root_cut) << "round " << round;
-    EXPECT_LE(leaves_after_root_cut, THREADS) << "round " << round;
-  }
+  cut_off_at_the_root(ROUNDS);
   EXPECT_EQ(handover_faults, 0);
-  hot_path = 0;
-  tree_beta = NO_BETA;
   open_alone_from = NEVER;
   for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
 }
