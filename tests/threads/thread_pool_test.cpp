@@ -99,11 +99,11 @@ constexpr std::chrono::microseconds POLL_PERIOD{1000};
 constexpr std::chrono::microseconds POLL_PERIOD{100};
 #endif
 
-bool ends_within(int ms) {
+bool ends_within(int ms, std::chrono::microseconds poll_period = POLL_PERIOD) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (main_search_running()) {
     if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(POLL_PERIOD);
+    std::this_thread::sleep_for(poll_period);
   }
   return true;
 }
@@ -324,7 +324,9 @@ TEST_P(ThreadedIdle, ThreadsWithoutWorkUseNoProcessorTime) {
   if (c.searching) {
     body = SLEEP_WITH_HELPERS;
     hand_over(false);
-    ASSERT_TRUE(ends_within(WATCHDOG_MS));
+    // Waits in long naps: thousands of short ones cost the test itself tens of ms of
+    // processor time on a loaded machine, as much as the limit.
+    ASSERT_TRUE(ends_within(WATCHDOG_MS, std::chrono::milliseconds(10)));
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(NAP_MS));
   }
