@@ -118,10 +118,13 @@ void skip_split_nodes(const Position& pos, uint64_t jump) {
 // Rare steps of a node (ProbCut, internal deepening, the singular test, the endgame tables,
 // the fifty-move test in check) live out of line: the node functions are entered at every
 // node, and what the instruction cache holds of them should be the steps that run there.
+// Steps that run at a minority of nodes stay out of line too, without the cold marking.
 #if defined(__GNUC__)
 #define RARE_STEP __attribute__((noinline, cold))
+#define MINOR_STEP __attribute__((noinline))
 #else
 #define RARE_STEP
+#define MINOR_STEP
 #endif
 
 template <NodeType NT>
@@ -194,7 +197,7 @@ inline bool is_critical(const Position& pos, Move m, bool is_tactical) {
 
 // After a failed null move: is the threat m2 (the reply found to the null move) a
 // consequence of m1, the reduced move that led here?
-bool threat_follows_move(const Position& pos, Move m1, Move m2) {
+RARE_STEP bool threat_follows_move(const Position& pos, Move m1, Move m2) {
   const Square f1 = from_square(m1), t1 = to_square(m1);
   const Square f2 = from_square(m2), t2 = to_square(m2);
   // 1. The moved piece threatens again, or 2. the threat goes to the square it vacated.
@@ -232,8 +235,8 @@ bool move_meets_threat(const Position& pos, Move m, Move threat) {
 // evaluation lies below beta: it leaves the king at most one flight square, it is a queen
 // contact check, or it creates a new attack on a piece that would pay for the deficit.
 // Otherwise best_value is raised to the best such attack's optimistic value.
-bool quiet_check_matters(const Position& pos, Move m, Value optimistic_eval, Value beta,
-                         Value& best_value) {
+MINOR_STEP bool quiet_check_matters(const Position& pos, Move m, Value optimistic_eval, Value beta,
+                                    Value& best_value) {
   const Color them = opponent(pos.side());
   const Square f = from_square(m), t = to_square(m), ksq = pos.king_square(them);
   const Piece p = pos.piece_on(f);
