@@ -115,6 +115,18 @@ void skip_split_nodes(const Position& pos, uint64_t jump) {
 #define NODE_FUNCTION
 #endif
 
+// Rare steps of a node (ProbCut, internal deepening, the singular test, the endgame tables,
+// the fifty-move test in check) live out of line: the node functions are entered at every
+// node, and what the instruction cache holds of them should be the steps that run there.
+// Steps that run at a minority of nodes stay out of line too, without the cold marking.
+#if defined(__GNUC__)
+#define RARE_STEP __attribute__((noinline, cold))
+#define MINOR_STEP __attribute__((noinline))
+#else
+#define RARE_STEP
+#define MINOR_STEP
+#endif
+
 template <NodeType NT>
 NODE_FUNCTION Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth depth);
 template <NodeType NT>
@@ -153,11 +165,14 @@ inline Key key_after_null_move(const Position& pos) {
   return pos.ep_square() == NO_SQUARE ? k : k ^ ZobristEp[pos.ep_square()];
 }
 
+// In check, the fifty-move rule draws only when the side to move is not mated.
+RARE_STEP bool has_legal_evasion(const Position& pos) { return LegalMoves(pos).size() > 0; }
+
 bool drawn_by_material_or_fifty_moves(const Position& pos) {
   if (!pos.type_pieces(PAWN) &&
       pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) < MATING_MATERIAL)
     return true;
-  return pos.rule50() >= FIFTY_MOVE_PLIES && (!pos.in_check() || LegalMoves(pos).size() > 0);
+  return pos.rule50() >= FIFTY_MOVE_PLIES && (!pos.in_check() || has_legal_evasion(pos));
 }
 
 bool is_passed_pawn_push(const Position& pos, Move m) {
@@ -182,7 +197,7 @@ inline bool is_critical(const Position& pos, Move m, bool is_tactical) {
 
 // After a failed null move: is the threat m2 (the reply found to the null move) a
 // consequence of m1, the reduced move that led here?
-bool threat_follows_move(const Position& pos, Move m1, Move m2) {
+RARE_STEP bool threat_follows_move(const Position& pos, Move m1, Move m2) {
   const Square f1 = from_square(m1), t1 = to_square(m1);
   const Square f2 = from_square(m2), t2 = to_square(m2);
   // 1. The moved piece threatens again, or 2. the threat goes to the square it vacated.
@@ -220,8 +235,8 @@ bool move_meets_threat(const Position& pos, Move m, Move threat) {
 // evaluation lies below beta: it leaves the king at most one flight square, it is a queen
 // contact check, or it creates a new attack on a piece that would pay for the deficit.
 // Otherwise best_value is raised to the best such attack's optimistic value.
-bool quiet_check_matters(const Position& pos, Move m, Value optimistic_eval, Value beta,
-                         Value& best_value) {
+MINOR_STEP bool quiet_check_matters(const Position& pos, Move m, Value optimistic_eval, Value beta,
+                                    Value& best_value) {
   const Color them = opponent(pos.side());
   const Square f = from_square(m), t = to_square(m), ksq = pos.king_square(them);
   const Piece p = pos.piece_on(f);
@@ -263,6 +278,52 @@ void print_current_move(const Position& pos, Depth depth, Move m, int number) {
 // root a move of a line already searched.
 inline bool not_searched_here(Move m, Move excluded, bool at_root) {
   return m == excluded || (at_root && !RootCandidates.contains_from(m, Root.line_index));
+}
+
+// The singular test of table move m, whose entry holds table_value: whether every other
+// move falls clearly short of that value in a reduced search that excludes m.
+RARE_STEP bool table_move_is_singular(Position& pos, SearchFrame* fr, Move m, Value table_value,
+                                      Depth depth) {
+  const Value v_table = from_table_value(table_value, fr->ply);
+  if (std::abs(v_table) >= VALUE_DECISIVE) return false;
+  const Value singular_beta = v_table - depth;
+  fr->excluded_move = m;
+  fr->no_null_move = true;
+  const Value v = search<NODE_NON_PV>(pos, fr, singular_beta - 1, singular_beta, depth / 2);
+  fr->no_null_move = false;
+  fr->excluded_move = NO_MOVE;
+  fr->best_move = NO_MOVE;
+  return v < singular_beta;
+}
+
+// ProbCut at a null-window node: a capture that beats beta by a margin in a much shallower
+// search. Sets v to that search's value when one does.
+RARE_STEP bool probcut(Position& pos, SearchFrame* fr, Move table_move, Value beta, Depth depth,
+                       Value& v) {
+  const Value reduced_beta = beta + PROBCUT_MARGIN;
+  const Depth reduced_depth = depth - PROBCUT_REDUCTION;
+  MoveSelector selector(pos, table_move, History, pos.captured_type());
+  const CheckContext ctx = pos.make_check_context();
+  PositionState st;
+  for (Move m; (m = selector.pick_next()) != NO_MOVE;) {
+    if (!pos.is_legal(m, ctx.pinned)) continue;
+    fr->current_move = m;
+    pos.make_move(m, st, ctx, pos.gives_check(m, ctx));
+    v = -search<NODE_NON_PV>(pos, fr + 1, -reduced_beta, -reduced_beta + 1, reduced_depth);
+    pos.unmake_move(m);
+    if (v >= reduced_beta) return true;
+  }
+  return false;
+}
+
+// Internal iterative deepening: a shallower search of the node that leaves a table move.
+template <bool PvNode>
+RARE_STEP void deepen_for_table_move(Position& pos, SearchFrame* fr, Value alpha, Value beta,
+                                     Depth depth) {
+  const Depth d = PvNode ? depth - 2 * ONE_PLY : depth / 2;
+  fr->no_null_move = true;
+  search<PvNode ? NODE_PV : NODE_NON_PV>(pos, fr, alpha, beta, d);
+  fr->no_null_move = false;
 }
 
 // Lists the split node's remaining moves, once, for the threads to take without a lock: what
@@ -339,17 +400,7 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //    clearly short of its value in a reduced search that excludes it.
     if (!AtSplit && !ROOT_NODE && ml.singular_candidate && ext == 0 && m == ml.table_move &&
         pos.is_legal(m, ml.ctx.pinned)) {
-      const Value table_value = from_table_value(ml.table_value, fr->ply);
-      if (std::abs(table_value) < VALUE_DECISIVE) {
-        const Value singular_beta = table_value - depth;
-        fr->excluded_move = m;
-        fr->no_null_move = true;
-        const Value v = search<NODE_NON_PV>(pos, fr, singular_beta - 1, singular_beta, depth / 2);
-        fr->no_null_move = false;
-        fr->excluded_move = NO_MOVE;
-        fr->best_move = NO_MOVE;
-        if (v < singular_beta) ext = DANGEROUS_EXTENSION;
-      }
+      if (table_move_is_singular(pos, fr, m, ml.table_value, depth)) ext = DANGEROUS_EXTENSION;
     }
 
     // 5. The depth of the move's search, with its extension.
@@ -519,8 +570,8 @@ inline Value finish_node(Position& pos, SearchFrame* fr, MoveLoop& ml, Key key, 
 // The endgame tables' value of a node just after a capture or a pawn move, when the tables
 // hold it and the bound it gives settles the window: a win as a lower bound (a mate found
 // later scores higher), a loss as an upper bound, a draw exactly. Stored in the table.
-bool tablebase_cut(const Position& pos, const SearchFrame* fr, Key key, Value alpha, Value beta,
-                   Depth depth, Value& v) {
+RARE_STEP bool tablebase_cut(const Position& pos, const SearchFrame* fr, Key key, Value alpha,
+                             Value beta, Depth depth, Value& v) {
   TableResult result;
   if (depth < TablebaseInSearch.probe_depth || pos.rule50() != 0 || pos.castling_rights() ||
       popcount(pos.pieces()) > TablebaseInSearch.probe_limit || !probe_win_draw_loss(pos, result))
@@ -699,20 +750,8 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
     // 10. ProbCut: a capture that beats beta by a margin in a much shallower search.
     if (depth >= PROBCUT_DEPTH && !ml.in_check && !fr->no_null_move &&
         ml.excluded_move == NO_MOVE && beta_is_plain) {
-      const Value reduced_beta = beta + PROBCUT_MARGIN;
-      const Depth reduced_depth = depth - PROBCUT_REDUCTION;
-      MoveSelector selector(pos, table_move, History, pos.captured_type());
-      const CheckContext ctx = pos.make_check_context();
-      PositionState st;
-      for (Move m; (m = selector.pick_next()) != NO_MOVE;) {
-        if (!pos.is_legal(m, ctx.pinned)) continue;
-        fr->current_move = m;
-        pos.make_move(m, st, ctx, pos.gives_check(m, ctx));
-        const Value v =
-            -search<NODE_NON_PV>(pos, fr + 1, -reduced_beta, -reduced_beta + 1, reduced_depth);
-        pos.unmake_move(m);
-        if (v >= reduced_beta) return v;
-      }
+      Value v;
+      if (probcut(pos, fr, table_move, beta, depth, v)) return v;
     }
   }
 
@@ -720,10 +759,7 @@ Value search(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dept
   if (!ROOT_NODE && table_move == NO_MOVE &&
       depth >= (PV_NODE ? PV_DEEPENING_DEPTH : NON_PV_DEEPENING_DEPTH) &&
       (PV_NODE || (!ml.in_check && fr->eval + INNER_DEEPENING_MARGIN >= beta))) {
-    const Depth d = PV_NODE ? depth - 2 * ONE_PLY : depth / 2;
-    fr->no_null_move = true;
-    search<PV_NODE ? NODE_PV : NODE_NON_PV>(pos, fr, alpha, beta, d);
-    fr->no_null_move = false;
+    deepen_for_table_move<PV_NODE>(pos, fr, alpha, beta, depth);
     has_hit = Transpositions.probe(key, hit);
     table_move = has_hit ? Move(hit.move) : NO_MOVE;
   }

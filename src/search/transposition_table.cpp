@@ -206,6 +206,9 @@ void TranspositionTable::refresh(Key key) {
     TranspositionEntry e{};
     std::memcpy(&e, &word, sizeof(word));
     if (e.key32 != k32) continue;
+    // An entry of this search already carries its generation: rewriting the word would only
+    // dirty the cache line, which then costs a write-back when it leaves the cache.
+    if (e.generation == generation_) return;
     e.generation = generation_;
     uint64_t updated;
     std::memcpy(&updated, &e, sizeof(updated));
