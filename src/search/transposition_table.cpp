@@ -202,9 +202,7 @@ void TranspositionTable::refresh(Key key) {
   const uint32_t k32 = static_cast<uint32_t>(key >> 32);
   for (int i = 0; i < CLUSTER_ENTRIES; ++i) {
     // Key, move, bound and generation share the first word; only that word is rewritten.
-    const uint64_t word = c.words[2 * i].load(std::memory_order_relaxed);
-    TranspositionEntry e{};
-    std::memcpy(&e, &word, sizeof(word));
+    TranspositionEntry e = head_of_word(c.words[2 * i].load(std::memory_order_relaxed));
     if (e.key32 != k32) continue;
     // An entry of this search already carries its generation: rewriting the word would only
     // dirty the cache line, which then costs a write-back when it leaves the cache.
