@@ -34,39 +34,40 @@ using OptionTable = std::map<std::string, UciOption, OptionNameLess>;
 // through "setoption"; everybody else reads them through option() below.
 extern OptionTable Options;
 
-// The option names, as declared to the GUI.
-constexpr char OPTION_USE_SEARCH_LOG[] = "Use Search Log";
-constexpr char OPTION_SEARCH_LOG_FILENAME[] = "Search Log Filename";
-constexpr char OPTION_BOOK_FILE[] = "Book File";
-constexpr char OPTION_BEST_BOOK_MOVE[] = "Best Book Move";
-constexpr char OPTION_MOBILITY_MG[] = "Mobility (Middle Game)";
-constexpr char OPTION_MOBILITY_EG[] = "Mobility (Endgame)";
-constexpr char OPTION_PASSED_PAWNS_MG[] = "Passed Pawns (Middle Game)";
-constexpr char OPTION_PASSED_PAWNS_EG[] = "Passed Pawns (Endgame)";
-constexpr char OPTION_SPACE[] = "Space";
-constexpr char OPTION_AGGRESSIVENESS[] = "Aggressiveness";
-constexpr char OPTION_COWARDICE[] = "Cowardice";
-constexpr char OPTION_MIN_SPLIT_DEPTH[] = "Min Split Depth";
-constexpr char OPTION_MAX_THREADS_PER_SPLIT[] = "Max Threads per Split Point";
-constexpr char OPTION_THREADS[] = "Threads";
-constexpr char OPTION_USE_SLEEPING_THREADS[] = "Use Sleeping Threads";
-constexpr char OPTION_HASH[] = "Hash";
-constexpr char OPTION_CLEAR_HASH[] = "Clear Hash";
-constexpr char OPTION_PONDER[] = "Ponder";
-constexpr char OPTION_OWN_BOOK[] = "OwnBook";
-constexpr char OPTION_MULTI_PV[] = "MultiPV";
-constexpr char OPTION_SKILL_LEVEL[] = "Skill Level";
-constexpr char OPTION_EMERGENCY_MOVE_HORIZON[] = "Emergency Move Horizon";
-constexpr char OPTION_EMERGENCY_BASE_TIME[] = "Emergency Base Time";
-constexpr char OPTION_EMERGENCY_MOVE_TIME[] = "Emergency Move Time";
-constexpr char OPTION_MINIMUM_THINKING_TIME[] = "Minimum Thinking Time";
-constexpr char OPTION_CHESS960[] = "UCI_Chess960";
-constexpr char OPTION_ANALYSE_MODE[] = "UCI_AnalyseMode";
+// The option names, as declared to the GUI. Inline, so that every file refers to the same
+// array: tables of names in headers (the tests' saved options) stay one definition.
+inline constexpr char OPTION_USE_SEARCH_LOG[] = "Use Search Log";
+inline constexpr char OPTION_SEARCH_LOG_FILENAME[] = "Search Log Filename";
+inline constexpr char OPTION_BOOK_FILE[] = "Book File";
+inline constexpr char OPTION_BEST_BOOK_MOVE[] = "Best Book Move";
+inline constexpr char OPTION_MOBILITY_MG[] = "Mobility (Middle Game)";
+inline constexpr char OPTION_MOBILITY_EG[] = "Mobility (Endgame)";
+inline constexpr char OPTION_PASSED_PAWNS_MG[] = "Passed Pawns (Middle Game)";
+inline constexpr char OPTION_PASSED_PAWNS_EG[] = "Passed Pawns (Endgame)";
+inline constexpr char OPTION_SPACE[] = "Space";
+inline constexpr char OPTION_AGGRESSIVENESS[] = "Aggressiveness";
+inline constexpr char OPTION_COWARDICE[] = "Cowardice";
+inline constexpr char OPTION_MIN_SPLIT_DEPTH[] = "Min Split Depth";
+inline constexpr char OPTION_MAX_THREADS_PER_SPLIT[] = "Max Threads per Split Point";
+inline constexpr char OPTION_THREADS[] = "Threads";
+inline constexpr char OPTION_USE_SLEEPING_THREADS[] = "Use Sleeping Threads";
+inline constexpr char OPTION_HASH[] = "Hash";
+inline constexpr char OPTION_CLEAR_HASH[] = "Clear Hash";
+inline constexpr char OPTION_PONDER[] = "Ponder";
+inline constexpr char OPTION_OWN_BOOK[] = "OwnBook";
+inline constexpr char OPTION_MULTI_PV[] = "MultiPV";
+inline constexpr char OPTION_SKILL_LEVEL[] = "Skill Level";
+inline constexpr char OPTION_EMERGENCY_MOVE_HORIZON[] = "Emergency Move Horizon";
+inline constexpr char OPTION_EMERGENCY_BASE_TIME[] = "Emergency Base Time";
+inline constexpr char OPTION_EMERGENCY_MOVE_TIME[] = "Emergency Move Time";
+inline constexpr char OPTION_MINIMUM_THINKING_TIME[] = "Minimum Thinking Time";
+inline constexpr char OPTION_CHESS960[] = "UCI_Chess960";
+inline constexpr char OPTION_ANALYSE_MODE[] = "UCI_AnalyseMode";
 // Declared only in a build with the tablebase library.
-constexpr char OPTION_SYZYGY_PATH[] = "SyzygyPath";
-constexpr char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
-constexpr char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
-constexpr char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
+inline constexpr char OPTION_SYZYGY_PATH[] = "SyzygyPath";
+inline constexpr char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
+inline constexpr char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
+inline constexpr char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
 
 // The option of a name from the list above. A name that is not in the table is a
 // programming error: checked builds stop on an assertion; plain builds read a blank option
