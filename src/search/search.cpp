@@ -58,6 +58,11 @@ constexpr int FIFTY_MOVE_PLIES = 100;
 
 // Root move lines after this long.
 constexpr int64_t CURRMOVE_DELAY_MS = 2000;
+// While a thread is idle, nodes this much shallower than "Min Split Depth" are shared after
+// their first move too. Threads fall idle mostly at the tail of a split point whose last
+// moves are still being searched, and the busy threads then mostly stand at such nodes,
+// below every node that could be shared.
+constexpr Depth IDLE_SPLIT_BELOW_MIN_SPLIT = ONE_PLY;
 
 // The node limit and the clock's deadline are checked once a thread has counted this many
 // more nodes (about half a millisecond).
@@ -517,9 +522,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //     place the selector is exhausted (or the node is cut off or stopping), so the
     //     loop ends at its next test; when no helper could be booked it goes on here. A
     //     deep node is shared even with nobody free, so that the first thread to fall idle
-    //     joins it.
-    if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta && !Signals.stop &&
-        !cutoff_above(thread)) {
+    //     joins it; with a thread idle, so is a node one ply below Min Split Depth.
+    if (!AtSplit && depth >= Threads.min_split_depth - IDLE_SPLIT_BELOW_MIN_SPLIT &&
+        ml.best_value < beta && !Signals.stop && !cutoff_above(thread)) {
       const bool helper_free = any_helper_free(thread);
       if (helper_free || depth >= Threads.open_split_depth) {
         const uint64_t nodes_before = pos.nodes;
