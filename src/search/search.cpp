@@ -58,11 +58,14 @@ constexpr int FIFTY_MOVE_PLIES = 100;
 
 // Root move lines after this long.
 constexpr int64_t CURRMOVE_DELAY_MS = 2000;
-// While a thread is idle, nodes this much shallower than "Min Split Depth" are shared after
-// their first move too. Threads fall idle mostly at the tail of a split point whose last
-// moves are still being searched, and the busy threads then mostly stand at such nodes,
-// below every node that could be shared.
+// With this many threads or more, while a thread is idle, nodes this much shallower than
+// "Min Split Depth" are shared after their first move too. Threads fall idle mostly at the
+// tail of a split point whose last moves are still being searched, and the busy threads
+// then mostly stand at such nodes, below every node that could be shared. With fewer
+// threads an idle thread soon finds a deeper node to join, and the extra splits only cost
+// nodes.
 constexpr Depth IDLE_SPLIT_BELOW_MIN_SPLIT = ONE_PLY;
+constexpr int IDLE_SPLIT_THREADS = 5;
 
 // The node limit and the clock's deadline are checked once a thread has counted this many
 // more nodes (about half a millisecond).
@@ -522,8 +525,10 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //     place the selector is exhausted (or the node is cut off or stopping), so the
     //     loop ends at its next test; when no helper could be booked it goes on here. A
     //     deep node is shared even with nobody free, so that the first thread to fall idle
-    //     joins it; with a thread idle, so is a node one ply below Min Split Depth.
+    //     joins it; with many threads and one of them idle, so is a node one ply below
+    //     Min Split Depth.
     if (!AtSplit && depth >= Threads.min_split_depth - IDLE_SPLIT_BELOW_MIN_SPLIT &&
+        (depth >= Threads.min_split_depth || Threads.active_count >= IDLE_SPLIT_THREADS) &&
         ml.best_value < beta && !Signals.stop && !cutoff_above(thread)) {
       const bool helper_free = any_helper_free(thread);
       if (helper_free || depth >= Threads.open_split_depth) {
