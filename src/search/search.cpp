@@ -58,6 +58,14 @@ constexpr int FIFTY_MOVE_PLIES = 100;
 
 // Root move lines after this long.
 constexpr int64_t CURRMOVE_DELAY_MS = 2000;
+// With this many threads or more, while a thread is idle, nodes this much shallower than
+// "Min Split Depth" are shared after their first move too. Threads fall idle mostly at the
+// tail of a split point whose last moves are still being searched, and the busy threads
+// then mostly stand at such nodes, below every node that could be shared. With fewer
+// threads an idle thread soon finds a deeper node to join, and the extra splits only cost
+// nodes.
+constexpr Depth IDLE_SPLIT_BELOW_MIN_SPLIT = ONE_PLY;
+constexpr int IDLE_SPLIT_THREADS = 5;
 
 // The node limit and the clock's deadline are checked once a thread has counted this many
 // more nodes (about half a millisecond).
@@ -326,20 +334,25 @@ RARE_STEP void deepen_for_table_move(Position& pos, SearchFrame* fr, Value alpha
   fr->no_null_move = false;
 }
 
+// The split node's frame and its neighbours that a thread at the split point copies.
+constexpr size_t SPLIT_FRAMES_COPIED = 4 * sizeof(SearchFrame);
+static_assert(SPLIT_FRAMES_COPIED <= SPLIT_FRAME_BYTES, "the split point holds the frames");
+
 // Lists the split node's remaining moves, once, for the threads to take without a lock: what
 // the shared selector still serves, less the moves the node does not search (a move its
 // singularity test excludes, root moves of lines already searched) and the illegal ones.
-// Run under the split point's lock by the first thread to work there; `pos` is that
-// thread's copy of the split node and ctx its check context.
+// Run by the first thread to work there, after it has opened the list; each move counts
+// for the takers as soon as it is listed. `pos` is that thread's copy of the split node and
+// ctx its check context.
 void list_split_moves(SplitPoint& sp, Position& pos, const CheckContext& ctx, Move excluded) {
   const bool at_root = sp.node_type == NODE_ROOT;
   int n = 0;
   for (Move m; (m = sp.selector->pick_next()) != NO_MOVE;) {
     if (not_searched_here(m, excluded, at_root) || !pos.is_legal(m, ctx.pinned)) continue;
     sp.moves[n++] = m;
+    sp.listed.store(n, std::memory_order_release);
   }
-  sp.listed_from = sp.move_count.load(std::memory_order_relaxed);
-  sp.listed = n;
+  sp.list_growing.store(false, std::memory_order_release);
 }
 
 // The move loop of a node, steps 13.1 to 13.15 of the node: extensions, pruning, late-move
@@ -512,9 +525,11 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
     //     place the selector is exhausted (or the node is cut off or stopping), so the
     //     loop ends at its next test; when no helper could be booked it goes on here. A
     //     deep node is shared even with nobody free, so that the first thread to fall idle
-    //     joins it.
-    if (!AtSplit && depth >= Threads.min_split_depth && ml.best_value < beta && !Signals.stop &&
-        !cutoff_above(thread)) {
+    //     joins it; with many threads and one of them idle, so is a node one ply below
+    //     Min Split Depth.
+    if (!AtSplit && depth >= Threads.min_split_depth - IDLE_SPLIT_BELOW_MIN_SPLIT &&
+        (depth >= Threads.min_split_depth || Threads.active_count >= IDLE_SPLIT_THREADS) &&
+        ml.best_value < beta && !Signals.stop && !cutoff_above(thread)) {
       const bool helper_free = any_helper_free(thread);
       if (helper_free || depth >= Threads.open_split_depth) {
         const uint64_t nodes_before = pos.nodes;
@@ -961,9 +976,12 @@ void split_point_search(SearchThread& thread) {
   const int index = static_cast<int>(&thread - Threads.threads);
 
   // 1. A private copy of the position and of the frames around the split node, in a frame
-  //    array with room for every frame the search below may write. The other threads at
-  //    the split point write the node's best move into its frame under the split point's
-  //    lock, so the frames are copied under that lock too; it stays held for step 3.
+  //    array with room for every frame the search below may write. The first thread here
+  //    lists the node's remaining moves and copies its frames into the split point; no
+  //    move is taken before that, so no thread has yet written a best move into the node's
+  //    frame. The others wait the microseconds the list takes and copy the frames from the
+  //    split point: the threads booked together sign on at once, none of them waiting for
+  //    a lock that each of the others holds in turn.
   Position pos;
   pos.copy_position(*sp->position, index);
   MoveLoop ml;
@@ -971,8 +989,18 @@ void split_point_search(SearchThread& thread) {
   ml.in_check = pos.in_check();
   SearchFrame frames[FRAME_COUNT] = {};
   const int ply = sp->frame->ply;
-  sp->lock.lock();
-  std::memcpy(static_cast<void*>(frames + ply - 1), sp->frame - 1, 4 * sizeof(SearchFrame));
+  int list_state = LIST_NOT_MADE;
+  const bool lists_moves =
+      sp->list_state.compare_exchange_strong(list_state, LIST_CLAIMED, std::memory_order_acquire);
+  if (lists_moves) {
+    std::memcpy(sp->frames, static_cast<const void*>(sp->frame - 1), SPLIT_FRAMES_COPIED);
+    sp->listed_from = sp->move_count.load(std::memory_order_relaxed);
+    sp->list_growing.store(true, std::memory_order_relaxed);
+    sp->list_state.store(LIST_OPEN, std::memory_order_release);
+  } else if (list_state < LIST_OPEN) {
+    wait_until_at_least(sp->list_state, LIST_OPEN);
+  }
+  std::memcpy(static_cast<void*>(frames + ply - 1), sp->frames, SPLIT_FRAMES_COPIED);
   SearchFrame* const fr = frames + ply;
   fr->split_point = sp;
   NodeAccount& account = Accounts[index];
@@ -998,12 +1026,11 @@ void split_point_search(SearchThread& thread) {
   if (sp->node_type != NODE_NON_PV && ply > thread.deepest_ply.load(std::memory_order_relaxed))
     thread.deepest_ply.store(ply, std::memory_order_relaxed);
 
-  // 3. The node's remaining moves, listed by the first thread here; then the shared moves,
-  //    taken without the lock.
-  if (sp->listed < 0) list_split_moves(*sp, pos, ml.ctx, ml.excluded_move);
+  // 3. The node's remaining moves, listed by the thread that opened the list while the
+  //    others take the first ones; then the shared moves, taken without the lock.
+  if (lists_moves) list_split_moves(*sp, pos, ml.ctx, ml.excluded_move);
   ml.alpha = sp->alpha;
   ml.best_value = sp->best_value;
-  sp->lock.unlock();
   switch (sp->node_type) {
     case NODE_ROOT:
       search_moves<NODE_ROOT, true>(pos, fr, ml);

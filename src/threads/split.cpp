@@ -87,7 +87,8 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   open_alone = open_alone && used < SPLIT_POINTS_PER_THREAD - SPLIT_POINTS_KEPT_FOR_HELPERS;
 
   // 1. Fill the next free split point of the master. No other thread reads it before it is
-  //    booked below; the booking's flag stores publish these fields.
+  //    booked below; the booking under the split lock publishes these fields, so they are
+  //    written without ordering of their own.
   SplitPoint& sp = master.split_stack[used];
   sp.parent = master.active_split;
   sp.position = &pos;
@@ -99,13 +100,15 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   sp.selector = selector;
   sp.frame = frame;
   sp.nodes = 0;
-  sp.alpha = alpha;
-  sp.best_value = best_value;
-  sp.move_count = move_count;
-  sp.listed = -1;
+  sp.alpha.store(alpha, std::memory_order_relaxed);
+  sp.best_value.store(best_value, std::memory_order_relaxed);
+  sp.move_count.store(move_count, std::memory_order_relaxed);
+  sp.list_state.store(LIST_NOT_MADE, std::memory_order_relaxed);
+  sp.listed.store(0, std::memory_order_relaxed);
+  sp.list_growing.store(false, std::memory_order_relaxed);
   sp.joined = 0;
-  sp.cutoff = false;
-  for (auto& flag : sp.helpers) flag = false;
+  sp.cutoff.store(false, std::memory_order_relaxed);
+  for (auto& flag : sp.helpers) flag.store(false, std::memory_order_relaxed);
 
   // 2. Book helpers, at most the split limit counting the master. A helper sees its
   //    split point before it sees that it has work.

@@ -14,21 +14,30 @@ class MoveSelector;
 
 enum SplitNodeType : int { SPLIT_ROOT = 0, SPLIT_PV = 1, SPLIT_NON_PV = 2 };
 
+// The frames around a split node (the one before it to the one two after it), copied once
+// when the node's moves are listed, for every thread that works there; room for the search's
+// frames, whose layout this header does not know.
+constexpr int SPLIT_FRAME_BYTES = 4 * CACHE_LINE;
+
 // One shared node, on cache lines of its own.
 //   1. What every thread below reads at every move: the fields the master writes before
 //      any helper is booked (read only afterwards), the parent link that cutoff_above
 //      walks, and the cut-off flag, raised at most once.
-//   2. What the threads share while they work: the lock, taken to list the moves, to
-//      merge a value that beats the node's best and to sign off; the count of moves handed
-//      out, raised without the lock by each thread that takes one; alpha and the best
-//      value, written under the lock and read without it to decide whether a value needs
-//      merging at all.
-//   3. The helpers' flags, set when a thread is booked or joins and cleared when it is
+//   2. What the threads share while they work: the lock, taken to merge a value that beats
+//      the node's best and to sign off; alpha and the best value, written under the lock
+//      and read without it to decide whether a value needs merging at all and to form each
+//      search window.
+//   3. The handing out of moves: the count of moves handed out, raised without the lock by
+//      each thread that takes one, on a line of its own so that taking a move does not
+//      evict the alpha that every thread reads; the state and length of the list.
+//   4. The helpers' flags, set when a thread is booked or joins and cleared when it is
 //      done, and the depth at which the split point takes late joiners; read without the
 //      lock by the waiting master and by idle threads looking for a split point to join.
-//   4. The node's remaining moves, listed once, legal and in the selector's order, by the
-//      first thread to work here; read only afterwards. A thread takes the next one by
-//      raising move_count, so handing out a move costs no lock and no selector call.
+//   5. The node's remaining moves, listed once, legal and in the selector's order, by the
+//      first thread to work here, and its frames, copied by the same thread; each entry is
+//      read only after it is listed. A thread takes the next move by raising move_count, so
+//      handing out a move costs no lock and no selector call, and signing on costs no lock
+//      either.
 struct alignas(CACHE_LINE) SplitPoint {
   SplitPoint* parent = nullptr;
   Position* position = nullptr;
@@ -45,12 +54,17 @@ struct alignas(CACHE_LINE) SplitPoint {
   uint64_t nodes = 0;
   std::atomic<Value> alpha{0};
   std::atomic<Value> best_value{0};
-  std::atomic<int> move_count{0};
   int joined = 0;  // threads that have worked here, the master included
-  // Moves in the list, -1 until it is made (under `lock`), and the node's move count when
-  // it was made: list entry i is the node's move number listed_from + i + 1.
-  int listed = -1;
+
+  alignas(CACHE_LINE) std::atomic<int> move_count{0};
+  // The list's state, the node's move count when it was begun (list entry i is the node's
+  // move number listed_from + i + 1, written before the list opens and read only after),
+  // the entries listed so far, each written before `listed` counts it, and whether more
+  // may follow.
+  std::atomic<int> list_state{0};
   int listed_from = 0;
+  std::atomic<int> listed{0};
+  std::atomic<bool> list_growing{false};
 
   alignas(CACHE_LINE) std::atomic<bool> helpers[THREAD_RECORDS] = {};
   // The node's remaining depth while an idle thread may still join; 0 once the node has no
@@ -58,23 +72,41 @@ struct alignas(CACHE_LINE) SplitPoint {
   // under `lock`; a thread joins only under `lock` while it is set.
   std::atomic<Depth> open_depth{0};
 
-  alignas(CACHE_LINE) Move moves[MOVE_LIST_SIZE];
+  alignas(CACHE_LINE) unsigned char frames[SPLIT_FRAME_BYTES];
+  Move moves[MOVE_LIST_SIZE];
 };
+
+// The states of a split point's move list: nobody has begun it; one thread has claimed it;
+// that thread has copied the node's frames and fixed listed_from, and adds the moves one by
+// one (list_growing until the last), so that the others can sign on and take the first
+// moves while the later ones are still being generated.
+enum SplitListState : int { LIST_NOT_MADE = 0, LIST_CLAIMED = 1, LIST_OPEN = 2 };
 
 // The split point has no move left to hand out: no thread joins it any more.
 inline void close_to_joiners(SplitPoint& sp) { sp.open_depth.store(0, std::memory_order_relaxed); }
 
 // The next of the split point's listed moves, and its number among the node's moves in
-// move_count; NO_MOVE once every listed move has been handed out. Taking a move only raises
-// the shared count, so the threads of a split point never wait for each other here. The
-// list is made before the caller's first take.
+// move_count; NO_MOVE once every move of the finished list has been handed out. Taking a
+// move only raises the shared count, so the threads of a split point never wait for each
+// other here, except for the thread still making the list when they have taken every move
+// listed so far. The list is open before the caller's first take.
 inline Move take_split_move(SplitPoint& sp, int& move_count) {
   int taken = sp.move_count.load(std::memory_order_relaxed);
-  do {
-    if (taken - sp.listed_from >= sp.listed) return NO_MOVE;
-  } while (!sp.move_count.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed));
-  move_count = taken + 1;
-  return sp.moves[taken - sp.listed_from];
+  for (int spins = 0;;) {
+    const int next = taken - sp.listed_from;
+    if (next >= sp.listed.load(std::memory_order_acquire)) {
+      if (!sp.list_growing.load(std::memory_order_acquire) &&
+          next >= sp.listed.load(std::memory_order_acquire))
+        return NO_MOVE;
+      spin_turn(spins);
+      taken = sp.move_count.load(std::memory_order_relaxed);
+      continue;
+    }
+    if (sp.move_count.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed)) {
+      move_count = taken + 1;
+      return sp.moves[next];
+    }
+  }
 }
 
 static_assert(sizeof(SplitPoint) % CACHE_LINE == 0, "a split point shares no cache line");

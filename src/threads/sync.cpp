@@ -9,12 +9,6 @@ namespace {
 // Spins between yields of the processor while a spin lock is held by another thread.
 constexpr int SPINS_BEFORE_YIELD = 256;
 
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 void SpinLock::wait_until_free() {
@@ -22,6 +16,15 @@ void SpinLock::wait_until_free() {
     cpu_relax();
     if (spins % SPINS_BEFORE_YIELD == SPINS_BEFORE_YIELD - 1) std::this_thread::yield();
   }
+}
+
+void spin_turn(int& spins) {
+  cpu_relax();
+  if (++spins % SPINS_BEFORE_YIELD == 0) std::this_thread::yield();
+}
+
+void wait_until_at_least(const std::atomic<int>& word, int value) {
+  for (int spins = 0; word.load(std::memory_order_acquire) < value;) spin_turn(spins);
 }
 
 void WakeEvent::signal() {

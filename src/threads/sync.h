@@ -12,6 +12,19 @@
 // their own, so that a write to one never slows down the readers of another.
 constexpr int CACHE_LINE = 64;
 
+// Tells the processor that the thread spins on a shared word, so that the spin yields the
+// core's resources to its sibling and ends without a pipeline flush.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// One turn of a spin on a shared word that another thread is about to change: a pause, and
+// now and then a yield of the processor, in case that thread has been descheduled (more
+// threads than processors). `spins` counts the turns of this wait.
+void spin_turn(int& spins);
+
 // A lock for critical sections of a few dozen instructions taken by threads that each have
 // a processor: taking a move from a shared selector, merging a result, booking helpers. A
 // waiter spins on its own cached copy of the flag instead of sleeping in the kernel, and
@@ -32,6 +45,10 @@ class SpinLock {
   void wait_until_free();
   std::atomic<bool> locked_{false};
 };
+
+// Spins, and now and then yields the processor, until another thread has set the word to at
+// least `value` (its writes before that store are then visible); for waits of microseconds.
+void wait_until_at_least(const std::atomic<int>& word, int value);
 
 // An auto-reset event: a signal is kept until one wait consumes it, so a signal sent before
 // the wait begins is not lost. Both sides hold the same mutex (the owner's state lock).

@@ -437,6 +437,25 @@ TEST(SplitPoints, CutoffAboveLooksUpTheChainOnly) {
   }
 }
 
+// The moves each thread took from a list of moves 1 to `listed`, with their numbers: every
+// move went to exactly one thread, numbered after the `before` moves the node searched before
+// it split, and each thread got its moves in list order.
+void expect_each_move_taken_once(const std::vector<std::vector<std::pair<Move, int>>>& taken,
+                                 int listed, int before, int round) {
+  std::vector<int> times(listed + 1, 0);
+  for (const auto& mine : taken) {
+    int last = 0;
+    for (const auto& [m, number] : mine) {
+      ASSERT_TRUE(m >= 1 && m <= listed) << "round " << round;
+      ++times[m];
+      EXPECT_EQ(number, before + m) << "round " << round;
+      EXPECT_GT(number, last) << "each thread gets the moves in list order";
+      last = number;
+    }
+  }
+  for (int m = 1; m <= listed; ++m) ASSERT_EQ(times[m], 1) << "move " << m << " round " << round;
+}
+
 // Threads taking the listed moves of one split point at the same time: every move goes to
 // exactly one of them, numbered after the moves the node searched before it split, and the
 // node's count stops at its last move however often the threads come back for more.
@@ -458,18 +477,43 @@ TEST(ThreadedSplitList, HandsEachListedMoveOutOnceInOrder) {
         if (take_split_move(sp, number) != NO_MOVE) mine.emplace_back(NO_MOVE, number);
       });
     for (std::thread& t : threads) t.join();
-    std::vector<int> times(LISTED + 1, 0);
-    for (const auto& mine : taken) {
-      int last = 0;
-      for (const auto& [m, number] : mine) {
-        ASSERT_TRUE(m >= 1 && m <= LISTED) << "round " << round;
-        ++times[m];
-        EXPECT_EQ(number, SEARCHED_BEFORE + m) << "round " << round;
-        EXPECT_GT(number, last) << "each thread gets the moves in list order";
-        last = number;
-      }
+    expect_each_move_taken_once(taken, LISTED, SEARCHED_BEFORE, round);
+    EXPECT_EQ(sp.move_count, SEARCHED_BEFORE + LISTED);
+  }
+}
+
+// The list still growing: the thread that makes it adds the moves one by one while the
+// others already take them. A taker that finds every listed move taken waits for the next
+// one instead of leaving, so that each taker leaves only once the list is complete; every
+// move still goes to exactly one taker, in list order, with its number among the node's
+// moves.
+TEST(ThreadedSplitList, HandsOutMovesWhileTheListGrows) {
+  constexpr int TAKERS = 7, LISTED = 200, SEARCHED_BEFORE = 3, ROUNDS = 20;
+  for (int round = 0; round < ROUNDS; ++round) {
+    SplitPoint sp;
+    sp.listed_from = SEARCHED_BEFORE;
+    sp.move_count = SEARCHED_BEFORE;
+    sp.list_growing = true;
+    std::vector<std::vector<std::pair<Move, int>>> taken(TAKERS);
+    std::vector<int> listed_when_leaving(TAKERS, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < TAKERS; ++t)
+      threads.emplace_back([&sp, &mine = taken[t], &left = listed_when_leaving[t]] {
+        int number = 0;
+        for (Move m; (m = take_split_move(sp, number)) != NO_MOVE;) mine.emplace_back(m, number);
+        left = sp.listed;
+      });
+    for (int i = 0; i < LISTED; ++i) {
+      sp.moves[i] = i + 1;
+      sp.listed.store(i + 1, std::memory_order_release);
+      // Now and then the takers catch up with the list and must wait for it.
+      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    for (int m = 1; m <= LISTED; ++m) ASSERT_EQ(times[m], 1) << "move " << m << " round " << round;
+    sp.list_growing.store(false, std::memory_order_release);
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < TAKERS; ++t)
+      EXPECT_EQ(listed_when_leaving[t], LISTED) << "taker " << t << " left early, round " << round;
+    expect_each_move_taken_once(taken, LISTED, SEARCHED_BEFORE, round);
     EXPECT_EQ(sp.move_count, SEARCHED_BEFORE + LISTED);
   }
 }
