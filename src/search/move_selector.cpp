@@ -8,6 +8,14 @@
 
 namespace {
 
+// The capture scoring runs from two places (a stage's entry and captures prepared ahead)
+// and stays inline in both: a call of its own would cost more than the copy.
+#if defined(__GNUC__)
+#define SELECTOR_INLINE __attribute__((always_inline)) inline
+#else
+#define SELECTOR_INLINE inline
+#endif
+
 // Each sequence starts with the table-move stage, which is skipped when no table move was
 // accepted.
 constexpr SelectorStage MAIN_STAGES[] = {
@@ -128,7 +136,7 @@ MoveSelector::MoveSelector(const Position& pos, Move table_move, const HistoryTa
   last_quiet_ = first_losing_capture_ = moves_ + MOVE_LIST_SIZE;
 }
 
-void MoveSelector::score_captures() {
+SELECTOR_INLINE void MoveSelector::score_captures() {
   // Most valuable victim first, then least valuable attacker; a promotion adds the value of
   // the new piece.
   // Each capture's child table entry starts loading now: the captures are few, and most of
@@ -168,6 +176,19 @@ void MoveSelector::score_evasions() {
   }
 }
 
+void MoveSelector::prepare_captures() {
+  // Called before the first move is asked for: the table-move stage, if there is one, only
+  // counts through the buffer, so the captures may already be written there.
+  const SelectorStage* next = stage_cursor_;
+  if (*next == STAGE_TABLE_MOVE) ++next;
+  if (*next != STAGE_QS_CAPTURES || prepared_end_ != nullptr) return;
+  current_ = moves_;
+  last_ = generate_moves(pos_, GEN_CAPTURES, moves_);
+  score_captures();
+  prepared_end_ = last_;
+  current_ = last_ = moves_;
+}
+
 void MoveSelector::enter_next_stage() {
   phase_ = *stage_cursor_++;
   switch (phase_) {
@@ -182,8 +203,16 @@ void MoveSelector::enter_next_stage() {
         if (k.move != NO_MOVE && pos_.moved_piece(k.move) != NO_PIECE)
           Transpositions.prefetch(pos_.key_after(k.move));
       [[fallthrough]];
-    case STAGE_PROBCUT_CAPTURES:
     case STAGE_QS_CAPTURES:
+      current_ = moves_;
+      if (prepared_end_ != nullptr) {
+        last_ = prepared_end_;
+        return;
+      }
+      last_ = generate_moves(pos_, GEN_CAPTURES, moves_);
+      score_captures();
+      return;
+    case STAGE_PROBCUT_CAPTURES:
       current_ = moves_;
       last_ = generate_moves(pos_, GEN_CAPTURES, moves_);
       score_captures();

@@ -51,6 +51,9 @@ constexpr Depth CHECK_EXTENSION = 1;
 // Quiescence search.
 constexpr Value QUIESCE_FUTILITY_MARGIN = 128;
 constexpr Value QUIET_CHECK_MARGIN = 49;  // a quarter pawn
+// How far below beta a quiescence node's guessed evaluation must lie to be unlikely to
+// stand pat.
+constexpr Value STAND_PAT_GUESS_MARGIN = 50;
 constexpr Value ENOUGH_MATERIAL = ROOK_VALUE_MG;
 // No pawns and less than this much material in all: at most one minor piece, no mate.
 constexpr Value MATING_MATERIAL = 837;
@@ -837,6 +840,7 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
   prefetch_table_move_child(pos, table_move);
 
   // 5. Stand pat: out of check the side to move may decline every capture.
+  MoveSelector selector(pos, table_move, depth, History, to_square((fr - 1)->current_move));
   Value best_value, margin, optimistic_eval;
   bool has_pieces;
   if (in_check) {
@@ -848,6 +852,14 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
       fr->eval = best_value = hit.static_eval;
       margin = hit.eval_margin;
     } else {
+      // The captures' child entries load during the evaluation: when the node does not
+      // stand pat, its first capture would otherwise wait for most of its load. Generating
+      // them is wasted where it stands pat, so only a node that its parent's evaluation,
+      // less the piece just taken, puts clearly below beta has them generated ahead.
+      const Value parent_eval = (fr - 1)->eval;
+      if (parent_eval != VALUE_NONE &&
+          -parent_eval - MgPieceValue[pos.captured_type()] < beta - STAND_PAT_GUESS_MARGIN)
+        selector.prepare_captures();
       int m;
       fr->eval = best_value = evaluate_position(pos, m);
       margin = m;
@@ -865,7 +877,6 @@ Value quiesce(Position& pos, SearchFrame* fr, Value alpha, Value beta, Depth dep
 
   // 6. Captures (and near the horizon quiet checks), or the evasions.
   //    The check context waits for the first move: many quiet leaves have none.
-  MoveSelector selector(pos, table_move, depth, History, to_square((fr - 1)->current_move));
   CheckContext ctx;
   bool has_ctx = false;
   PositionState st;

@@ -168,6 +168,34 @@ TEST(MoveSelector, ServesEveryMoveOfItsKindExactlyOnceOverShallowTrees) {
   EXPECT_GT(nodes, 10000);
 }
 
+// Captures generated ahead of their stage (before the node's evaluation) are served exactly
+// as without: the same moves in the same order, the table move once, for every kind of
+// quiescence node, in check too (where nothing is generated ahead).
+TEST(MoveSelector, CapturesPreparedAheadAreServedInTheSameOrder) {
+  MoveSource source;
+  constexpr Depth depths[] = {0, -2, -4, -10, -12};
+  int nodes = 0;
+  for (int i = 0; i < 4; ++i) {
+    Position pos;
+    pos.set_from_fen(STANDARD_POSITIONS[i], false);
+    walk_tree(pos, 2, [&](Position& node) {
+      ++nodes;
+      const Depth depth = depths[source.below(5)];
+      const Move table_move = source.pick(node);
+      const Square recapture = static_cast<Square>(source.below(64));
+      MoveSelector plain(node, table_move, depth, History, recapture);
+      MoveSelector prepared(node, table_move, depth, History, recapture);
+      prepared.prepare_captures();
+      prepared.prepare_captures();  // a second call changes nothing
+      EXPECT_EQ(drain(prepared), drain(plain))
+          << node.fen_text() << " depth " << depth << " table move "
+          << uci_move_text(table_move, false);
+    });
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(nodes, 1000);
+}
+
 struct OrderRow {
   const char* name;
   const char* fen;
