@@ -203,17 +203,13 @@ void MoveSelector::enter_next_stage() {
         if (k.move != NO_MOVE && pos_.moved_piece(k.move) != NO_PIECE)
           Transpositions.prefetch(pos_.key_after(k.move));
       [[fallthrough]];
+    case STAGE_PROBCUT_CAPTURES:
     case STAGE_QS_CAPTURES:
       current_ = moves_;
-      if (prepared_end_ != nullptr) {
+      if (prepared_end_ != nullptr) {  // quiescence captures prepared ahead
         last_ = prepared_end_;
         return;
       }
-      last_ = generate_moves(pos_, GEN_CAPTURES, moves_);
-      score_captures();
-      return;
-    case STAGE_PROBCUT_CAPTURES:
-      current_ = moves_;
       last_ = generate_moves(pos_, GEN_CAPTURES, moves_);
       score_captures();
       return;
