@@ -987,7 +987,11 @@ void split_point_search(SearchThread& thread) {
   const int index = static_cast<int>(&thread - Threads.threads);
 
   // 1. A private copy of the position and of the frames around the split node, in a frame
-  //    array with room for every frame the search below may write. The first thread here
+  //    array with room for every frame the search below may write. Only the copied frames
+  //    are filled: every node writes its own frame and clears what its children read of
+  //    the next two before it searches a child, so no frame deeper than the copied ones is
+  //    read before it is written, and clearing the whole array (5 KB) at every sign-on
+  //    would be wasted. The first thread here
   //    lists the node's remaining moves and copies its frames into the split point; no
   //    move is taken before that, so no thread has yet written a best move into the node's
   //    frame. The others wait the microseconds the list takes and copy the frames from the
@@ -998,7 +1002,7 @@ void split_point_search(SearchThread& thread) {
   MoveLoop ml;
   ml.ctx = pos.make_check_context();
   ml.in_check = pos.in_check();
-  SearchFrame frames[FRAME_COUNT] = {};
+  SearchFrame frames[FRAME_COUNT];
   const int ply = sp->frame->ply;
   int list_state = LIST_NOT_MADE;
   const bool lists_moves =

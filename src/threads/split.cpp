@@ -3,12 +3,38 @@
 #include "position/position.h"
 #include "threads/thread_pool.h"
 
+namespace {
+
+// No chain of split points is longer than all of them together; a chain read while its
+// split points are being filled anew is given up after that many links.
+constexpr int LONGEST_CHAIN = THREAD_RECORDS * SPLIT_POINTS_PER_THREAD;
+
+// Whether sp lies below the split point `above` (or is it): its parent chain leads there.
+// The chain of a split point in use stays fixed while the caller holds its lock, and so
+// does a thread's own chain for that thread; read otherwise, the answer is only a guess.
+bool descends_from(const SplitPoint& sp, const SplitPoint* above) {
+  const SplitPoint* p = &sp;
+  for (int links = 0; p && links < LONGEST_CHAIN; ++links) {
+    if (p == above) return true;
+    p = p->parent.load(std::memory_order_relaxed);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool can_help(const SearchThread& t, const SearchThread& master) {
   if (t.searching) return false;
-  // A thread waiting at its own split point may only help one of that split point's
-  // helpers: the work it takes then ends before its own helpers can need it back.
+  // A thread waiting at its own split point may only help a thread that works for that
+  // split point, one of its helpers or a helper's helper however far down: the work it
+  // takes then ends before its own helpers can need it back. The master's chain is its
+  // own, fixed while it asks.
   const int used = t.split_count;
-  return used == 0 || t.split_stack[used - 1].helpers[master.index];
+  if (used == 0) return true;
+  const SplitPoint& waiting_at = t.split_stack[used - 1];
+  if (waiting_at.helpers[master.index]) return true;
+  const SplitPoint* below = master.active_split.load(std::memory_order_relaxed);
+  return below && descends_from(*below, &waiting_at);
 }
 
 // The master never helps itself: a search run alone on a thread outside the pool (think)
@@ -21,32 +47,26 @@ bool any_helper_free(const SearchThread& master) {
 }
 
 bool cutoff_above(const SearchThread& thread) {
-  for (const SplitPoint* sp = thread.active_split; sp; sp = sp->parent)
+  for (const SplitPoint* sp = thread.active_split; sp;
+       sp = sp->parent.load(std::memory_order_relaxed))
     if (sp->cutoff) return true;
   return false;
 }
 
 namespace {
 
-// Whether sp lies below the split point `above` (or is it): its parent chain leads there.
-// The chain of a split point in use stays fixed while the caller holds its lock.
-bool descends_from(const SplitPoint& sp, const SplitPoint* above) {
-  for (const SplitPoint* p = &sp; p; p = p->parent)
-    if (p == above) return true;
-  return false;
-}
-
-// The open split point of greatest remaining depth among the owners' stacks.
+// The open split point of greatest remaining depth among the owners' stacks. A waiting
+// master looks only below its own split point: at its helpers' split points and at those
+// of the threads that help them, however far down, since all of them work for its node.
 SplitPoint* deepest_open(SearchThread& self, const SplitPoint* waiting_at) {
   SplitPoint* best = nullptr;
   Depth best_depth = 0;
   const int active = Threads.active_count;
   for (int i = 0; i < active; ++i) {
-    // A waiting master looks only at the split points of its own helpers.
-    if (i == self.index || (waiting_at && !waiting_at->helpers[i])) continue;
+    if (i == self.index) continue;
     for (SplitPoint& sp : Threads.threads[i].split_stack) {
       const Depth d = sp.open_depth.load(std::memory_order_relaxed);
-      if (d > best_depth) {
+      if (d > best_depth && (!waiting_at || descends_from(sp, waiting_at))) {
         best = &sp;
         best_depth = d;
       }
@@ -90,7 +110,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   //    booked below; the booking under the split lock publishes these fields, so they are
   //    written without ordering of their own.
   SplitPoint& sp = master.split_stack[used];
-  sp.parent = master.active_split;
+  sp.parent.store(master.active_split, std::memory_order_relaxed);
   sp.position = &pos;
   sp.depth = depth;
   sp.beta = beta;
@@ -148,7 +168,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
     master.searching = true;
     master.split_count = used;
   }
-  master.active_split = sp.parent;
+  master.active_split = sp.parent.load(std::memory_order_relaxed);
   pos.nodes += sp.nodes;
   return sp.best_value.load();
 }

@@ -22,7 +22,10 @@ constexpr int SPLIT_FRAME_BYTES = 4 * CACHE_LINE;
 // One shared node, on cache lines of its own.
 //   1. What every thread below reads at every move: the fields the master writes before
 //      any helper is booked (read only afterwards), the parent link that cutoff_above
-//      walks, and the cut-off flag, raised at most once.
+//      walks, and the cut-off flag, raised at most once. The parent link is also read by
+//      waiting masters looking for work below their own split point, which may find the
+//      split point being filled anew: it is atomic, and they check what they found under
+//      the split point's lock.
 //   2. What the threads share while they work: the lock, taken to merge a value that beats
 //      the node's best and to sign off; alpha and the best value, written under the lock
 //      and read without it to decide whether a value needs merging at all and to form each
@@ -39,7 +42,7 @@ constexpr int SPLIT_FRAME_BYTES = 4 * CACHE_LINE;
 //      handing out a move costs no lock and no selector call, and signing on costs no lock
 //      either.
 struct alignas(CACHE_LINE) SplitPoint {
-  SplitPoint* parent = nullptr;
+  std::atomic<SplitPoint*> parent{nullptr};
   Position* position = nullptr;
   MoveSelector* selector = nullptr;
   SearchFrame* frame = nullptr;

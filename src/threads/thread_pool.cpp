@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/output.h"
+#include "core/platform.h"
 #include "eval/eval_tables.h"
 
 ThreadPool Threads;
@@ -118,10 +119,30 @@ void raise_stop(StopCause cause) {
   }
 }
 
+// Pauses of an idle thread between two looks for work, spent on the thread's own record,
+// where a booking raises `searching`: a look reads the open depth of every split point,
+// which the others write. With a processor for each thread the processor is yielded only
+// every so many turns: a yield in every turn cost 4-6 s of system time in an 8-thread bench
+// and handed the processor to nobody. With more threads than processors it is yielded in
+// every turn, since a busy thread of the same search may be waiting for it.
+constexpr int IDLE_PAUSES_PER_TURN = 16;
+constexpr int IDLE_TURNS_BEFORE_YIELD = 64;
+std::atomic<int> idle_turns_per_yield{1};
+
+void idle_pause(const SearchThread& self, int& turns) {
+  for (int i = 0; i < IDLE_PAUSES_PER_TURN && !self.searching.load(std::memory_order_relaxed); ++i)
+    cpu_relax();
+  if (++turns >= idle_turns_per_yield.load(std::memory_order_relaxed)) {
+    turns = 0;
+    std::this_thread::yield();
+  }
+}
+
 // The split-point work of a thread: a helper's idle loop (own_split null), or a master's
 // wait at its own split point until its helpers are done. A thread whose searching flag is
 // set runs split_point_search at its active split point.
 void serve_split_points(SearchThread& self, SplitPoint* own_split) {
+  int idle_turns = 0;
   for (;;) {
     // 1. Idle: asleep while the thread takes no part in the search, and with sleeping
     //    threads also while it has no work. A master leaves once its helpers are done.
@@ -162,7 +183,7 @@ void serve_split_points(SearchThread& self, SplitPoint* own_split) {
         return;
       }
     }
-    std::this_thread::yield();
+    if (!self.searching) idle_pause(self, idle_turns);
   }
 }
 
@@ -231,6 +252,7 @@ void wake_timer() { wake(timer_thread()); }
 void set_active_count(int n) {
   n = std::clamp(n, 1, MAX_SEARCH_THREADS);
   Threads.active_count = n;
+  idle_turns_per_yield = n > available_processors() ? 1 : IDLE_TURNS_BEFORE_YIELD;
   // A helper's tables exist before it may wake up and search.
   for (int i = 1; i < MAX_SEARCH_THREADS; ++i) {
     if (i < n) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform.h"
 #include "position/position.h"
 #include "threads/thread_pool.h"
 
@@ -51,6 +52,9 @@ std::atomic<int> leaves_after_root_cut{0};
 std::atomic<int> splits_below_root{0};
 std::atomic<bool> root_split_open{false};
 std::atomic<int> opened_alone{0};  // split points published with nobody booked
+// Work that a master waiting at its own split point did at the split point of a thread that
+// is not one of its helpers there, but works for one of them further down.
+std::atomic<int> helps_far_below{0};
 
 Value leaf_value(uint64_t path) {
   if (path == hot_path) return HOT_VALUE;
@@ -112,6 +116,11 @@ void tree_split_point_search(SearchThread& t) {
   }
   TreeNode& node = *reinterpret_cast<TreeNode*>(sp->selector);
   ++node.workers;
+  // While the owner works here, it keeps its flag at every split point above.
+  const int waiting = t.split_count;
+  if (waiting > 0 && sp->master_index != t.index &&
+      !t.split_stack[waiting - 1].helpers[sp->master_index])
+    ++helps_far_below;
   Position own;
   own.thread_index = t.index;
   own.nodes = 0;
@@ -367,6 +376,33 @@ TEST_F(ThreadedLateJoin, AtNodesPublishedWhileEveryHelperWasBusy) {
   for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
 }
 
+// A master whose own moves are done works for the helpers of its helpers too: at their open
+// split points and where they book it, however far below its own split point. Every leaf
+// is still visited once, and a cut-off at the root still stops every thread.
+TEST_F(ThreadedLateJoin, MastersHelpTheirHelpersHelpers) {
+  constexpr int ROUNDS = 10;
+  // It takes a master that has finished its moves while a thread that joined below it has
+  // a split point open: on few processors, not in every round.
+  constexpr int MOST_ROUNDS = 400;
+  Signals.stop = false;
+  root_position.thread_index = 0;
+  open_alone_from = SPLIT_DEPTH;
+  handover_faults = helps_far_below = 0;
+  search_whole_tree(ROUNDS);
+  const bool parallel = available_processors() > 1;
+  for (int round = ROUNDS; parallel && round < MOST_ROUNDS && helps_far_below == 0 && !HasFailure();
+       ++round)
+    search_whole_tree(1);
+  cut_off_at_the_root(ROUNDS);
+  EXPECT_EQ(handover_faults, 0);
+  open_alone_from = NEVER;
+  for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
+  // Threads that share one processor run in turns of milliseconds: the master is hardly
+  // ever waiting while a helper's helper has a split point open.
+  if (!parallel && helps_far_below == 0) GTEST_SKIP() << "one processor";
+  EXPECT_GT(helps_far_below, 0);
+}
+
 // A split that cannot be made changes nothing and books nobody.
 struct RefusedCase {
   const char* name;
@@ -542,6 +578,33 @@ TEST(SplitPoints, CanHelpOnlyWhenFreeOrHelpingItsOwnHelper) {
     candidate.searching = c.searching;
     candidate.split_count = c.split_points;
     if (c.master_helps_at >= 0) candidate.split_stack[c.master_helps_at].helpers[5] = true;
+    EXPECT_EQ(can_help(candidate, master), c.can) << c.what;
+  }
+}
+
+// A waiting thread helps a master that is not its helper when the master works further down
+// for one: the master's chain of split points leads to the split point the thread waits at.
+TEST(SplitPoints, CanHelpAMasterThatWorksBelowItsSplitPoint) {
+  struct ChainCase {
+    const char* what;
+    int chain_to;  // the candidate's split point the master's chain leads to; -1: elsewhere
+    bool can;
+  };
+  const ChainCase cases[] = {
+      {"below the split point it waits at", 1, true},
+      {"below an outer split point only", 0, false},
+      {"elsewhere", -1, false},
+  };
+  for (const ChainCase& c : cases) {
+    SearchThread candidate, master, stranger;
+    candidate.index = 1;
+    master.index = 5;
+    candidate.split_count = 2;
+    SplitPoint helpers_node, masters_node;
+    helpers_node.parent =
+        c.chain_to >= 0 ? &candidate.split_stack[c.chain_to] : &stranger.split_stack[0];
+    masters_node.parent = &helpers_node;
+    master.active_split = &masters_node;
     EXPECT_EQ(can_help(candidate, master), c.can) << c.what;
   }
 }
