@@ -51,7 +51,8 @@ std::atomic<bool> root_cut{false};
 std::atomic<int> leaves_after_root_cut{0};
 std::atomic<int> splits_below_root{0};
 std::atomic<bool> root_split_open{false};
-std::atomic<int> opened_alone{0};  // split points published with nobody booked
+std::atomic<bool> root_was_split{false};  // in this round
+std::atomic<int> opened_alone{0};         // split points published with nobody booked
 // Work that a master waiting at its own split point did at the split point of a thread that
 // is not one of its helpers there, but works for one of them further down.
 std::atomic<int> helps_far_below{0};
@@ -77,7 +78,7 @@ Value search_moves(Position& pos, TreeNode& node, Value best) {
     if (m == 0 && node.depth >= split_from && best < tree_beta &&
         (helper_free || node.depth >= open_alone_from)) {
       const bool at_root = node.depth == TREE_DEPTH;
-      if (at_root) root_split_open = true;
+      if (at_root) root_split_open = root_was_split = true;
       if (!at_root && root_split_open) ++splits_below_root;
       best = split(pos, nullptr, 0, tree_beta, best, node.depth, NO_MOVE, node.next_move,
                    reinterpret_cast<MoveSelector*>(&node), SPLIT_NON_PV, !helper_free);
@@ -329,15 +330,23 @@ class ThreadedLateJoin : public TreePool {
     for (int d = 1; d < TREE_DEPTH; ++d) hot_path = hot_path * BRANCHING + BRANCHING;
     tree_beta = HOT_VALUE;
     uint64_t joins = 0;
+    int root_splits = 0;
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
-      root_cut = false;
+      root_cut = root_was_split = false;
       leaves_after_root_cut = 0;
       run_with_late_joiner();
       EXPECT_EQ(root_value, HOT_VALUE) << "round " << round;
-      EXPECT_TRUE(root_cut) << "round " << round;
+      // The root is shared only when a helper is free after its first move (or when it is
+      // opened alone); a helper still signing off from below may miss that moment, and then
+      // the master searches the root's moves itself and nobody works below a cut-off there.
+      if (root_was_split) {
+        ++root_splits;
+        EXPECT_TRUE(root_cut) << "round " << round;
+      }
       EXPECT_LE(leaves_after_root_cut, AWAKE) << "round " << round;
       joins += late_joins_;
     }
+    EXPECT_GT(root_splits, 0) << "the root was never shared";
     hot_path = 0;
     tree_beta = NO_BETA;
     return joins;
@@ -382,14 +391,15 @@ TEST_F(ThreadedLateJoin, AtNodesPublishedWhileEveryHelperWasBusy) {
 TEST_F(ThreadedLateJoin, MastersHelpTheirHelpersHelpers) {
   constexpr int ROUNDS = 10;
   // It takes a master that has finished its moves while a thread that joined below it has
-  // a split point open: on few processors, not in every round.
+  // a split point open: not in every round, and seldom unless each awake thread has a
+  // processor of its own.
   constexpr int MOST_ROUNDS = 400;
   Signals.stop = false;
   root_position.thread_index = 0;
   open_alone_from = SPLIT_DEPTH;
   handover_faults = helps_far_below = 0;
   search_whole_tree(ROUNDS);
-  const bool parallel = available_processors() > 1;
+  const bool parallel = available_processors() >= AWAKE;
   for (int round = ROUNDS; parallel && round < MOST_ROUNDS && helps_far_below == 0 && !HasFailure();
        ++round)
     search_whole_tree(1);
@@ -397,9 +407,9 @@ TEST_F(ThreadedLateJoin, MastersHelpTheirHelpersHelpers) {
   EXPECT_EQ(handover_faults, 0);
   open_alone_from = NEVER;
   for (const SearchThread& t : Threads.threads) EXPECT_EQ(t.split_count, 0);
-  // Threads that share one processor run in turns of milliseconds: the master is hardly
-  // ever waiting while a helper's helper has a split point open.
-  if (!parallel && helps_far_below == 0) GTEST_SKIP() << "one processor";
+  // Threads that share a processor run in turns of milliseconds: the master is hardly ever
+  // waiting while a helper's helper has a split point open.
+  if (!parallel && helps_far_below == 0) GTEST_SKIP() << "fewer processors than threads";
   EXPECT_GT(helps_far_below, 0);
 }
 
