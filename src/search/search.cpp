@@ -991,10 +991,9 @@ void split_point_search(SearchThread& thread) {
   //    are filled: every node writes its own frame and clears what its children read of
   //    the next two before it searches a child, so no frame deeper than the copied ones is
   //    read before it is written, and clearing the whole array (5 KB) at every sign-on
-  //    would be wasted. The first thread here
-  //    lists the node's remaining moves and copies its frames into the split point; no
-  //    move is taken before that, so no thread has yet written a best move into the node's
-  //    frame. The others wait the microseconds the list takes and copy the frames from the
+  //    would be wasted. The first thread here copies the node's frames into the split point
+  //    before it opens the move list, so no thread has yet written a best move into the
+  //    node's frame; the others wait until the list is open and copy the frames from the
   //    split point: the threads booked together sign on at once, none of them waiting for
   //    a lock that each of the others holds in turn.
   Position pos;
