@@ -519,7 +519,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
         sp->best_value = v;
         sp->frame->best_move = m;
         sp->alpha = alpha;
-        sp->cutoff = v >= beta;
+        // Raised only, never rewritten: the flag shares its line with what every thread
+        // below reads at every move, and a store of an unchanged false would evict it.
+        if (v >= beta) sp->cutoff.store(true, std::memory_order_relaxed);
       }
     }
     if (merging) sp->lock.unlock();

@@ -26,17 +26,19 @@ constexpr int SPLIT_FRAME_BYTES = 4 * CACHE_LINE;
 //      waiting masters looking for work below their own split point, which may find the
 //      split point being filled anew: it is atomic, and they check what they found under
 //      the split point's lock.
-//   2. What the threads share while they work: the lock, taken to merge a value that beats
-//      the node's best and to sign off; alpha and the best value, written under the lock
-//      and read without it to decide whether a value needs merging at all and to form each
-//      search window.
-//   3. The handing out of moves: the count of moves handed out, raised without the lock by
+//   2. The lock, taken to merge a value that beats the node's best, to join and to sign
+//      off, with what the lock guards alone: the nodes handed over and the count of
+//      threads that have worked here.
+//   3. Alpha and the best value, written under the lock and read without it at every move
+//      to decide whether a value needs merging at all and to form each search window: on
+//      a line of their own, so that a thread joining or signing off does not evict them.
+//   4. The handing out of moves: the count of moves handed out, raised without the lock by
 //      each thread that takes one, on a line of its own so that taking a move does not
 //      evict the alpha that every thread reads; the state and length of the list.
-//   4. The helpers' flags, set when a thread is booked or joins and cleared when it is
+//   5. The helpers' flags, set when a thread is booked or joins and cleared when it is
 //      done, and the depth at which the split point takes late joiners; read without the
 //      lock by the waiting master and by idle threads looking for a split point to join.
-//   5. The node's remaining moves, listed once, legal and in the selector's order, by the
+//   6. The node's remaining moves, listed once, legal and in the selector's order, by the
 //      first thread to work here, and its frames, copied by the same thread; each entry is
 //      read only after it is listed. A thread takes the next move by raising move_count, so
 //      handing out a move costs no lock and no selector call, and signing on costs no lock
@@ -55,9 +57,10 @@ struct alignas(CACHE_LINE) SplitPoint {
 
   alignas(CACHE_LINE) SpinLock lock;
   uint64_t nodes = 0;
-  std::atomic<Value> alpha{0};
-  std::atomic<Value> best_value{0};
   int joined = 0;  // threads that have worked here, the master included
+
+  alignas(CACHE_LINE) std::atomic<Value> alpha{0};
+  std::atomic<Value> best_value{0};
 
   alignas(CACHE_LINE) std::atomic<int> move_count{0};
   // The list's state, the node's move count when it was begun (list entry i is the node's
