@@ -988,6 +988,16 @@ void split_point_search(SearchThread& thread) {
   SplitPoint* const sp = thread.active_split.load();
   const int index = static_cast<int>(&thread - Threads.threads);
 
+  // 0. A thread that arrives after the last move was handed out (booked at a node with
+  //    fewer moves left than threads, or joining a moment too late) or after a cut-off has
+  //    nothing to search here: it signs off before it pays for its copy of the position.
+  if (split_moves_exhausted(*sp) || sp->cutoff.load(std::memory_order_relaxed)) {
+    const std::lock_guard<SpinLock> held(sp->lock);
+    close_to_joiners(*sp);
+    sp->helpers[index] = false;
+    return;
+  }
+
   // 1. A private copy of the position and of the frames around the split node, in a frame
   //    array with room for every frame the search below may write. Only the copied frames
   //    are filled: every node writes its own frame and clears what its children read of

@@ -88,8 +88,21 @@ struct alignas(CACHE_LINE) SplitPoint {
 // moves while the later ones are still being generated.
 enum SplitListState : int { LIST_NOT_MADE = 0, LIST_CLAIMED = 1, LIST_OPEN = 2 };
 
-// The split point has no move left to hand out: no thread joins it any more.
-inline void close_to_joiners(SplitPoint& sp) { sp.open_depth.store(0, std::memory_order_relaxed); }
+// The split point has no move left to hand out: no thread joins it any more. Written only
+// when it changes, since idle threads read the line at every look for work.
+inline void close_to_joiners(SplitPoint& sp) {
+  if (sp.open_depth.load(std::memory_order_relaxed) != 0)
+    sp.open_depth.store(0, std::memory_order_relaxed);
+}
+
+// Every move of the split point has been handed out; false while its list is not yet open
+// or may still grow.
+inline bool split_moves_exhausted(const SplitPoint& sp) {
+  return sp.list_state.load(std::memory_order_acquire) == LIST_OPEN &&
+         !sp.list_growing.load(std::memory_order_acquire) &&
+         sp.move_count.load(std::memory_order_relaxed) - sp.listed_from >=
+             sp.listed.load(std::memory_order_acquire);
+}
 
 // The next of the split point's listed moves, and its number among the node's moves in
 // move_count; NO_MOVE once every move of the finished list has been handed out. Taking a
@@ -102,14 +115,21 @@ inline Move take_split_move(SplitPoint& sp, int& move_count) {
     const int next = taken - sp.listed_from;
     if (next >= sp.listed.load(std::memory_order_acquire)) {
       if (!sp.list_growing.load(std::memory_order_acquire) &&
-          next >= sp.listed.load(std::memory_order_acquire))
+          next >= sp.listed.load(std::memory_order_acquire)) {
+        close_to_joiners(sp);
         return NO_MOVE;
+      }
       spin_turn(spins);
       taken = sp.move_count.load(std::memory_order_relaxed);
       continue;
     }
     if (sp.move_count.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed)) {
       move_count = taken + 1;
+      // The last move of the finished list is out: a thread joining now would find nothing
+      // to search and only pay for its hand-over.
+      if (!sp.list_growing.load(std::memory_order_acquire) &&
+          next + 1 >= sp.listed.load(std::memory_order_acquire))
+        close_to_joiners(sp);
       return sp.moves[next];
     }
   }
