@@ -519,7 +519,9 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
         sp->best_value = v;
         sp->frame->best_move = m;
         sp->alpha = alpha;
-        sp->cutoff = v >= beta;
+        // Raised only, never rewritten: the flag shares its line with what every thread
+        // below reads at every move, and a store of an unchanged false would evict it.
+        if (v >= beta) sp->cutoff.store(true, std::memory_order_relaxed);
       }
     }
     if (merging) sp->lock.unlock();
@@ -985,6 +987,16 @@ Value quiesce_null_window(Position& pos, SearchFrame* frame, Value alpha, Value 
 void split_point_search(SearchThread& thread) {
   SplitPoint* const sp = thread.active_split.load();
   const int index = static_cast<int>(&thread - Threads.threads);
+
+  // 0. A thread that arrives after the last move was handed out (booked at a node with
+  //    fewer moves left than threads, or joining a moment too late) or after a cut-off has
+  //    nothing to search here: it signs off before it pays for its copy of the position.
+  if (split_moves_exhausted(*sp) || sp->cutoff.load(std::memory_order_relaxed)) {
+    const std::lock_guard<SpinLock> held(sp->lock);
+    close_to_joiners(*sp);
+    sp->helpers[index] = false;
+    return;
+  }
 
   // 1. A private copy of the position and of the frames around the split node, in a frame
   //    array with room for every frame the search below may write. Only the copied frames

@@ -26,17 +26,19 @@ constexpr int SPLIT_FRAME_BYTES = 4 * CACHE_LINE;
 //      waiting masters looking for work below their own split point, which may find the
 //      split point being filled anew: it is atomic, and they check what they found under
 //      the split point's lock.
-//   2. What the threads share while they work: the lock, taken to merge a value that beats
-//      the node's best and to sign off; alpha and the best value, written under the lock
-//      and read without it to decide whether a value needs merging at all and to form each
-//      search window.
-//   3. The handing out of moves: the count of moves handed out, raised without the lock by
+//   2. The lock, taken to merge a value that beats the node's best, to join and to sign
+//      off, with what the lock guards alone: the nodes handed over and the count of
+//      threads that have worked here.
+//   3. Alpha and the best value, written under the lock and read without it at every move
+//      to decide whether a value needs merging at all and to form each search window: on
+//      a line of their own, so that a thread joining or signing off does not evict them.
+//   4. The handing out of moves: the count of moves handed out, raised without the lock by
 //      each thread that takes one, on a line of its own so that taking a move does not
 //      evict the alpha that every thread reads; the state and length of the list.
-//   4. The helpers' flags, set when a thread is booked or joins and cleared when it is
+//   5. The helpers' flags, set when a thread is booked or joins and cleared when it is
 //      done, and the depth at which the split point takes late joiners; read without the
 //      lock by the waiting master and by idle threads looking for a split point to join.
-//   5. The node's remaining moves, listed once, legal and in the selector's order, by the
+//   6. The node's remaining moves, listed once, legal and in the selector's order, by the
 //      first thread to work here, and its frames, copied by the same thread; each entry is
 //      read only after it is listed. A thread takes the next move by raising move_count, so
 //      handing out a move costs no lock and no selector call, and signing on costs no lock
@@ -55,9 +57,10 @@ struct alignas(CACHE_LINE) SplitPoint {
 
   alignas(CACHE_LINE) SpinLock lock;
   uint64_t nodes = 0;
-  std::atomic<Value> alpha{0};
-  std::atomic<Value> best_value{0};
   int joined = 0;  // threads that have worked here, the master included
+
+  alignas(CACHE_LINE) std::atomic<Value> alpha{0};
+  std::atomic<Value> best_value{0};
 
   alignas(CACHE_LINE) std::atomic<int> move_count{0};
   // The list's state, the node's move count when it was begun (list entry i is the node's
@@ -85,8 +88,21 @@ struct alignas(CACHE_LINE) SplitPoint {
 // moves while the later ones are still being generated.
 enum SplitListState : int { LIST_NOT_MADE = 0, LIST_CLAIMED = 1, LIST_OPEN = 2 };
 
-// The split point has no move left to hand out: no thread joins it any more.
-inline void close_to_joiners(SplitPoint& sp) { sp.open_depth.store(0, std::memory_order_relaxed); }
+// The split point has no move left to hand out: no thread joins it any more. Written only
+// when it changes, since idle threads read the line at every look for work.
+inline void close_to_joiners(SplitPoint& sp) {
+  if (sp.open_depth.load(std::memory_order_relaxed) != 0)
+    sp.open_depth.store(0, std::memory_order_relaxed);
+}
+
+// Every move of the split point has been handed out; false while its list is not yet open
+// or may still grow.
+inline bool split_moves_exhausted(const SplitPoint& sp) {
+  return sp.list_state.load(std::memory_order_acquire) == LIST_OPEN &&
+         !sp.list_growing.load(std::memory_order_acquire) &&
+         sp.move_count.load(std::memory_order_relaxed) - sp.listed_from >=
+             sp.listed.load(std::memory_order_acquire);
+}
 
 // The next of the split point's listed moves, and its number among the node's moves in
 // move_count; NO_MOVE once every move of the finished list has been handed out. Taking a
@@ -99,14 +115,21 @@ inline Move take_split_move(SplitPoint& sp, int& move_count) {
     const int next = taken - sp.listed_from;
     if (next >= sp.listed.load(std::memory_order_acquire)) {
       if (!sp.list_growing.load(std::memory_order_acquire) &&
-          next >= sp.listed.load(std::memory_order_acquire))
+          next >= sp.listed.load(std::memory_order_acquire)) {
+        close_to_joiners(sp);
         return NO_MOVE;
+      }
       spin_turn(spins);
       taken = sp.move_count.load(std::memory_order_relaxed);
       continue;
     }
     if (sp.move_count.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed)) {
       move_count = taken + 1;
+      // The last move of the finished list is out: a thread joining now would find nothing
+      // to search and only pay for its hand-over.
+      if (!sp.list_growing.load(std::memory_order_acquire) &&
+          next + 1 >= sp.listed.load(std::memory_order_acquire))
+        close_to_joiners(sp);
       return sp.moves[next];
     }
   }

@@ -224,4 +224,49 @@ TEST_F(ThreadedSearch, HelpersArrivingTogetherShareTheMovesOfOneSplitPoint) {
   EXPECT_GT(sp.nodes, 0u);
 }
 
+// A thread that arrives at a split point with nothing left to search there, because every
+// listed move has been handed out or because the node has been cut off, signs off at once:
+// its flag is cleared (its master would otherwise wait for it for ever), the node is closed
+// to joiners, and neither the moves, the values nor the node count change.
+TEST_F(ThreadedSearch, ThreadArrivingWithNothingLeftSignsOffAtOnce) {
+  constexpr int HELPER = 1;
+  constexpr Depth DEPTH = 4 * DEPTH_PER_PLY;
+  constexpr int TAKEN_BEFORE = 2, LISTED = 3;
+  allocate_eval_tables(HELPER);
+  Signals.stop = false;
+  Position pos;
+  set_up(pos, BenchPositions[3]);
+  History.clear();
+  SearchFrame frames[FRAME_COUNT] = {};
+  SearchFrame* const fr = frame_below_root(frames, pos);
+  MoveSelector selector(pos, NO_MOVE, DEPTH, History, fr->killers, fr->eval, -VALUE_INFINITE);
+  const Move first = LegalMoves(pos).begin()->move;
+
+  for (const bool cut_off : {false, true}) {
+    SCOPED_TRACE(cut_off ? "cut off" : "every move handed out");
+    SplitPoint sp;
+    SearchThread& helper = open_for_helper(sp, pos, selector, fr, DEPTH, SPLIT_PV,
+                                           TAKEN_BEFORE + (cut_off ? 0 : LISTED), HELPER);
+    for (int i = 0; i < LISTED; ++i) sp.moves[i] = first;
+    sp.listed_from = TAKEN_BEFORE;
+    sp.listed = LISTED;
+    sp.list_state = LIST_OPEN;
+    sp.cutoff = cut_off;
+    sp.best_value = 17;
+    sp.open_depth = DEPTH;
+    fr->best_move = NO_MOVE;
+    const int count_before = sp.move_count;
+
+    split_point_search(helper);
+    helper.active_split = nullptr;
+
+    EXPECT_FALSE(sp.helpers[HELPER]);
+    EXPECT_EQ(sp.open_depth, 0);
+    EXPECT_EQ(sp.move_count, count_before);
+    EXPECT_EQ(sp.best_value, 17);
+    EXPECT_EQ(fr->best_move, NO_MOVE);
+    EXPECT_EQ(sp.nodes, 0u);
+  }
+}
+
 }  // namespace

@@ -564,6 +564,27 @@ TEST(ThreadedSplitList, HandsOutMovesWhileTheListGrows) {
   }
 }
 
+// Once the last move of a finished list is handed out the split point takes no more
+// joiners: one arriving then would find nothing to search. While the list still grows, or
+// moves remain, it stays open.
+TEST(SplitPoints, ClosesToJoinersWithItsLastMove) {
+  constexpr Depth OPEN = 10;
+  SplitPoint sp;
+  for (int i = 0; i < 3; ++i) sp.moves[i] = i + 1;
+  sp.listed = 2;
+  sp.list_growing = true;
+  sp.open_depth = OPEN;
+  int number = 0;
+  ASSERT_EQ(take_split_move(sp, number), 1);
+  ASSERT_EQ(take_split_move(sp, number), 2);
+  EXPECT_EQ(sp.open_depth, OPEN) << "more moves may follow";
+  sp.listed = 3;
+  sp.list_growing = false;
+  ASSERT_EQ(take_split_move(sp, number), 3);
+  EXPECT_EQ(sp.open_depth, 0);
+  EXPECT_EQ(take_split_move(sp, number), NO_MOVE);
+}
+
 struct HelpCase {
   const char* what;
   bool searching;
