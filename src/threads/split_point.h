@@ -95,13 +95,18 @@ inline void close_to_joiners(SplitPoint& sp) {
     sp.open_depth.store(0, std::memory_order_relaxed);
 }
 
+// The open list is complete and has no entry at index `next`. The lister counts the last
+// entry before it clears list_growing, so the length is read after the flag.
+inline bool list_ends_before(const SplitPoint& sp, int next) {
+  return !sp.list_growing.load(std::memory_order_acquire) &&
+         next >= sp.listed.load(std::memory_order_acquire);
+}
+
 // Every move of the split point has been handed out; false while its list is not yet open
 // or may still grow.
 inline bool split_moves_exhausted(const SplitPoint& sp) {
   return sp.list_state.load(std::memory_order_acquire) == LIST_OPEN &&
-         !sp.list_growing.load(std::memory_order_acquire) &&
-         sp.move_count.load(std::memory_order_relaxed) - sp.listed_from >=
-             sp.listed.load(std::memory_order_acquire);
+         list_ends_before(sp, sp.move_count.load(std::memory_order_relaxed) - sp.listed_from);
 }
 
 // The next of the split point's listed moves, and its number among the node's moves in
@@ -114,8 +119,7 @@ inline Move take_split_move(SplitPoint& sp, int& move_count) {
   for (int spins = 0;;) {
     const int next = taken - sp.listed_from;
     if (next >= sp.listed.load(std::memory_order_acquire)) {
-      if (!sp.list_growing.load(std::memory_order_acquire) &&
-          next >= sp.listed.load(std::memory_order_acquire)) {
+      if (list_ends_before(sp, next)) {
         close_to_joiners(sp);
         return NO_MOVE;
       }
@@ -127,9 +131,7 @@ inline Move take_split_move(SplitPoint& sp, int& move_count) {
       move_count = taken + 1;
       // The last move of the finished list is out: a thread joining now would find nothing
       // to search and only pay for its hand-over.
-      if (!sp.list_growing.load(std::memory_order_acquire) &&
-          next + 1 >= sp.listed.load(std::memory_order_acquire))
-        close_to_joiners(sp);
+      if (list_ends_before(sp, next + 1)) close_to_joiners(sp);
       return sp.moves[next];
     }
   }
