@@ -171,8 +171,12 @@ void apply_table_settings() {
 // With several threads, nodes this much deeper than "Min Split Depth" are shared after
 // their first move even when every thread is busy, for the threads that fall idle later.
 // Nearer the leaves so many nodes are published that copying them costs about what the
-// shorter idle time saves.
+// shorter idle time saves. With 4 threads or fewer, fewer threads fall idle to take such
+// nodes: sharing them from one more ply of remaining depth still gives those threads work
+// and publishes fewer nodes that nobody joins.
 constexpr Depth OPEN_ALONE_ABOVE_MIN_SPLIT = 2 * DEPTH_PER_PLY;
+constexpr Depth FEW_THREADS_OPEN_ALONE_ABOVE_MIN_SPLIT = 3 * DEPTH_PER_PLY;
+constexpr int FEW_THREADS = 4;
 
 // The threads of this search, all searching from depth 0.
 void set_up_threads(bool alone) {
@@ -181,8 +185,10 @@ void set_up_threads(bool alone) {
   Threads.sleep_when_idle = Settings.sleeping_threads;
   const int count = alone ? 1 : std::clamp(Settings.threads, 1, MAX_SEARCH_THREADS);
   set_active_count(count);
+  const Depth open_alone_above =
+      count <= FEW_THREADS ? FEW_THREADS_OPEN_ALONE_ABOVE_MIN_SPLIT : OPEN_ALONE_ABOVE_MIN_SPLIT;
   Threads.open_split_depth =
-      count > 1 ? Settings.min_split_depth + OPEN_ALONE_ABOVE_MIN_SPLIT : NEVER_OPEN_ALONE;
+      count > 1 ? Settings.min_split_depth + open_alone_above : NEVER_OPEN_ALONE;
   Root.thread_count = count;
   for (int i = 0; i < MAX_SEARCH_THREADS; ++i) Threads.threads[i].deepest_ply = 0;
   for (int i = 1; i < count; ++i) wake(Threads.threads[i]);
