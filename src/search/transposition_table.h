@@ -84,12 +84,15 @@ class TranspositionTable {
              Value eval_margin);
   // Marks the key's entry, if still present, as belonging to the current search.
   void refresh(Key key);
-  // Starts loading the key's cluster into the cache ahead of its probe.
+  // Starts loading the key's cluster into the cache ahead of its probe, for writing: a
+  // node that probes its entry stores into the same cluster when it is done, and a line
+  // loaded only for reading while another processor holds a copy would need a second trip
+  // to that processor at the store, which holds up the stores behind it.
   void prefetch(Key key) const {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(cluster_of(key))));
+    asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(cluster_of(key))));
 #else
-    __builtin_prefetch(cluster_of(key));
+    __builtin_prefetch(cluster_of(key), 1);
 #endif
   }
 
