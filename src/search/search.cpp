@@ -992,9 +992,8 @@ void split_point_search(SearchThread& thread) {
   //    fewer moves left than threads, or joining a moment too late) or after a cut-off has
   //    nothing to search here: it signs off before it pays for its copy of the position.
   if (split_moves_exhausted(*sp) || sp->cutoff.load(std::memory_order_relaxed)) {
-    const std::lock_guard<SpinLock> held(sp->lock);
     close_to_joiners(*sp);
-    sp->helpers[index] = false;
+    sp->helpers[index].store(false, std::memory_order_release);
     return;
   }
 
@@ -1069,14 +1068,15 @@ void split_point_search(SearchThread& thread) {
       break;
   }
 
-  // 4. Done here: sign off and hand over the nodes.
-  sp->lock.lock();
+  // 4. Done here: hand over the nodes and sign off, without the lock. The flag is cleared
+  //    last, with release order: the master, once it sees every flag clear, finds all the
+  //    nodes added, and from then on may fill the split point anew. A thread signing on
+  //    meanwhile does so under the lock, which the master takes before it leaves.
   if (NodesCounted.load(std::memory_order_relaxed)) count_nodes(pos);
-  close_to_joiners(*sp);  // whoever leaves first found no move left to hand out
-  sp->helpers[index] = false;
-  sp->nodes += pos.nodes;
-  sp->lock.unlock();
   account.last_seen = outer_seen;
+  sp->nodes.fetch_add(pos.nodes, std::memory_order_relaxed);
+  close_to_joiners(*sp);  // whoever leaves first found no move left to hand out
+  sp->helpers[index].store(false, std::memory_order_release);
 }
 
 void set_search_checks(uint64_t nodes, bool watch_deadline) {

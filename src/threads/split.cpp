@@ -119,7 +119,7 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
   sp.threat_move = threat_move;
   sp.selector = selector;
   sp.frame = frame;
-  sp.nodes = 0;
+  sp.nodes.store(0, std::memory_order_relaxed);
   sp.alpha.store(alpha, std::memory_order_relaxed);
   sp.best_value.store(best_value, std::memory_order_relaxed);
   sp.move_count.store(move_count, std::memory_order_relaxed);
@@ -169,6 +169,6 @@ Value split(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value be
     master.split_count = used;
   }
   master.active_split = sp.parent.load(std::memory_order_relaxed);
-  pos.nodes += sp.nodes;
+  pos.nodes += sp.nodes.load(std::memory_order_relaxed);
   return sp.best_value.load();
 }

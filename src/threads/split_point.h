@@ -26,9 +26,10 @@ constexpr int SPLIT_FRAME_BYTES = 4 * CACHE_LINE;
 //      waiting masters looking for work below their own split point, which may find the
 //      split point being filled anew: it is atomic, and they check what they found under
 //      the split point's lock.
-//   2. The lock, taken to merge a value that beats the node's best, to join and to sign
-//      off, with what the lock guards alone: the nodes handed over and the count of
-//      threads that have worked here.
+//   2. The lock, taken to merge a value that beats the node's best and to join, with the
+//      count of threads that have worked here, which it guards, and the nodes handed over,
+//      which each thread adds without the lock when it signs off: threads that finish
+//      together would otherwise queue for the lock only to clear their flags.
 //   3. Alpha and the best value, written under the lock and read without it at every move
 //      to decide whether a value needs merging at all and to form each search window: on
 //      a line of their own, so that a thread joining or signing off does not evict them.
@@ -56,7 +57,7 @@ struct alignas(CACHE_LINE) SplitPoint {
   std::atomic<bool> cutoff{false};
 
   alignas(CACHE_LINE) SpinLock lock;
-  uint64_t nodes = 0;
+  std::atomic<uint64_t> nodes{0};
   int joined = 0;  // threads that have worked here, the master included
 
   alignas(CACHE_LINE) std::atomic<Value> alpha{0};
