@@ -376,9 +376,12 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
   Move m;
   int move_count = 0;
 
+  // Below the root a cut-off above is looked for only once a move is about to be made
+  // (step 7): the walk up the split chain costs a load per link, and most late moves of a
+  // null-window node are pruned before that, for nothing.
   while (ml.best_value < beta &&
          (m = AtSplit ? take_split_move(*sp, move_count) : ml.selector->pick_next()) != NO_MOVE &&
-         !cutoff_above(thread) && !Signals.stop) {
+         (!ROOT_NODE || !cutoff_above(thread)) && !Signals.stop) {
     // 1. Moves that are not this node's to search (a split point lists only its own).
     if (!AtSplit) {
       if (not_searched_here(m, ml.excluded_move, ROOT_NODE)) continue;
@@ -441,9 +444,11 @@ void search_moves(Position& pos, SearchFrame* fr, MoveLoop& ml) {
       if (prune) continue;
     }
 
-    // 7. Null-window nodes test legality only now, after the cheap pruning. The child's
+    // 7. A node below a split point that has been cut off searches no more moves.
+    //    Null-window nodes test legality only now, after the cheap pruning. The child's
     //    table entry starts loading first, unless the selector asked for it when it scored
     //    the captures (a split point's moves were listed long before they are taken).
+    if (!ROOT_NODE && cutoff_above(thread)) break;
     if (AtSplit || !ml.selector->served_child_prefetched())
       Transpositions.prefetch(pos.key_after(m));
     if (!PV_NODE && !AtSplit && !pos.is_legal(m, ml.ctx.pinned)) {
