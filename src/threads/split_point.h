@@ -75,8 +75,10 @@ struct alignas(CACHE_LINE) SplitPoint {
 
   alignas(CACHE_LINE) std::atomic<bool> helpers[THREAD_RECORDS] = {};
   // The node's remaining depth while an idle thread may still join; 0 once the node has no
-  // move left to hand out or its master has left. Raised when the split is made, cleared
-  // under `lock`; a thread joins only under `lock` while it is set.
+  // move left to hand out or its master has left. Raised when the split is made; cleared
+  // by the master under `lock` when it leaves, and without the lock by a thread that signs
+  // off with no move left (a thread joining just then finds no move and signs off at once).
+  // A thread joins only under `lock` while it is set.
   std::atomic<Depth> open_depth{0};
 
   alignas(CACHE_LINE) unsigned char frames[SPLIT_FRAME_BYTES];
